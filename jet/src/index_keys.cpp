@@ -37,6 +37,10 @@ void appendFloating(Bytes& out, uint64_t bits, int bytes) {
 
 }  // namespace
 
+bool textSortOrderKept(Version version, uint16_t sortOrder) {
+  return version == Version::Jet4 && sortOrder == 1033;  // "General legacy"
+}
+
 bool keyAllNull(const std::vector<Column>& columns, const RealIndexInfo& index, const std::vector<Value>& values) {
   for (const auto& ic : index.columns) {
     size_t at = 0;
@@ -103,7 +107,7 @@ std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealInde
           break;
         }
         case ColumnType::Text:
-          if (version != Version::Jet4 || c->sortOrder != 1033)
+          if (!textSortOrderKept(version, c->sortOrder))
             return refuse("column \"" + c->name + "\": text keys of this file's sort order are not known");
           if (v.asText().empty())
             return refuse("column \"" + c->name + "\": the key of an empty text is not known yet");

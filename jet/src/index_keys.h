@@ -17,6 +17,10 @@ namespace jet {
 std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealIndexInfo& index,
                               const std::vector<Value>& values, Version version, std::string* whyNot);
 
+// True when we know the text keys of this sort order in this file version (the writer keeps
+// text indexes only then; a text holding a character we lack codes for is still refused).
+bool textSortOrderKept(Version version, uint16_t sortOrder);
+
 // True when every column of the key is null (an index that ignores nulls leaves such rows out).
 bool keyAllNull(const std::vector<Column>& columns, const RealIndexInfo& index, const std::vector<Value>& values);
 

@@ -21,12 +21,8 @@ LeafLayout leafLayout(const Format& f) {
   return {24, 0x1B, 0x1E0};
 }
 
-// Text keys are kept only in Jet4's "General legacy" sort order (1033), whose codes we know
-// for some characters; a write holding another character is refused (see indexKey).
-constexpr uint16_t kGeneralLegacy = 1033;
-
 bool keptType(const Column& c, Version version) {
-  if (c.type == ColumnType::Text) return version == Version::Jet4 && c.sortOrder == kGeneralLegacy;
+  if (c.type == ColumnType::Text) return textSortOrderKept(version, c.sortOrder);
   switch (c.type) {
     case ColumnType::Boolean:
     case ColumnType::Byte:
