@@ -21,12 +21,29 @@ class Error : public std::runtime_error {
     Locked,       // another process holds a lock we need
   };
 
+  // What a Value error of an index was about, for callers that word their own message.
+  struct IndexRefusal {
+    enum class Why {
+      None,
+      Duplicate,         // a unique index already holds the key
+      Required,          // the index requires a value in `column`
+      UnknownCharacter,  // `character` (UTF-8) of `column` has no known place in the sort order
+      TooLong,           // the key would not fit an index page
+    };
+    Why why = Why::None;
+    std::string index, column, character;
+  };
+
   Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Error(Kind kind, const std::string& message, IndexRefusal refusal)
+      : std::runtime_error(message), kind_(kind), refusal_(std::move(refusal)) {}
 
   Kind kind() const { return kind_; }
+  const IndexRefusal& indexRefusal() const { return refusal_; }
 
  private:
   Kind kind_;
+  IndexRefusal refusal_;
 };
 
 }  // namespace jet

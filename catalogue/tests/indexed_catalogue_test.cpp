@@ -1,0 +1,138 @@
+// Catalogues as Access usually makes them: an autonumber primary key "ID" before the eight
+// fields, sometimes an index on the name. Edits keep every index exact; a name the index
+// cannot hold is refused in Czech and nothing is written.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "catalogue/material_table.h"
+#include "catalogue_fixture.h"
+#include "core/numeric_text.h"
+#include "jet/verify.h"
+
+namespace murvela {
+namespace {
+
+using namespace murvela::testing;
+
+jet::ColumnSpec column(const std::string& name, jet::ColumnType type, uint16_t length = 0) {
+  jet::ColumnSpec c;
+  c.name = name;
+  c.type = type;
+  c.length = length;
+  return c;
+}
+
+// Tabulka1 with "ID" (autonumber, primary key) and the eight fields; `nameIndex` adds an
+// index on "surovina". Rows: two plain names.
+void makeIndexedCatalogue(const QString& path, bool nameIndex) {
+  jet::TableSpec t;
+  t.name = "Tabulka1";
+  jet::ColumnSpec id = column("ID", jet::ColumnType::Long);
+  id.autonumber = true;
+  t.columns = {id,
+               column("surovina", jet::ColumnType::Text, 100),
+               column("měřeno v sušině?", jet::ColumnType::Boolean),
+               column("vlhkost", jet::ColumnType::Single),
+               column("organické látky", jet::ColumnType::Single),
+               column("uhlík, C", jet::ColumnType::Single),
+               column("dusík, N", jet::ColumnType::Single),
+               column("C:N", jet::ColumnType::Single),
+               column("fosfor, P2O5", jet::ColumnType::Single)};
+  jet::IndexSpec pk;
+  pk.name = "PrimaryKey";
+  pk.columns = {"ID"};
+  pk.primary = true;
+  t.indexes.push_back(pk);
+  if (nameIndex) {
+    jet::IndexSpec byName;
+    byName.name = "surovina";
+    byName.columns = {"surovina"};
+    t.indexes.push_back(byName);
+  }
+  auto db = jet::Database::create(QFile::encodeName(path).toStdString(), {t});
+  jet::Table& table = db->table("Tabulka1");
+  db->transaction([&] {
+    for (const char* name : {"slama", "drevni stepka"}) {
+      std::vector<jet::Value> v(table.columns().size());
+      v[static_cast<size_t>(table.columnIndex("surovina"))] = jet::Value::text(name);
+      v[static_cast<size_t>(table.columnIndex("vlhkost"))] = jet::Value::single(15.0f);
+      table.insert(v);
+    }
+  });
+}
+
+std::string inconsistencies(const QString& path) {
+  auto db = jet::Database::open(QFile::encodeName(path).toStdString(), jet::OpenMode::ReadOnly);
+  std::string out;
+  for (const auto& r : jet::verifyIndexes(*db))
+    if (r.status != jet::IndexReport::Status::Consistent)
+      out += r.table + " [" + r.index + "]: " + (r.problems.empty() ? r.notChecked : r.problems.front()) + "\n";
+  return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(IndexedCatalogue, AddEditDeleteKeepTheIndexesExact) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  makeIndexedCatalogue(path, false);
+  MaterialTable table(CzechNumberLocale());
+  table.open();
+  ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
+  ASSERT_FALSE(table.isReadOnly()) << table.readOnlyReason().toStdString();
+
+  // A Czech name in a table whose only index is the autonumber key.
+  ASSERT_TRUE(table.moveTo(table.rowCount()));
+  ASSERT_TRUE(table.beginAdd());
+  table.setText(kSurovina, QString::fromUtf8("hnůj skotu"));
+  table.setText(kVlhkost, "77");
+  EXPECT_EQ(table.commitEdit(), QString());
+  table.MoveFirst();
+  table.setText(kVlhkost, "14,5");
+  EXPECT_EQ(table.commitEdit(), QString());
+  table.moveNext();
+  table.Delete();
+  table.close();
+
+  EXPECT_EQ(inconsistencies(path), "");
+  const auto json = mdbJson(path);
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[0].value("surovina").toString(), "slama");
+  EXPECT_NEAR(json[0].value("vlhkost").toDouble(), 14.5, 1e-6);
+  EXPECT_EQ(json[1].value("surovina").toString(), QString::fromUtf8("hnůj skotu"));
+  EXPECT_EQ(json[1].value("ID").toInt(), 3);
+}
+
+TEST(IndexedCatalogue, ANameTheIndexCannotHoldIsRefusedInCzechAndNothingIsWritten) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  makeIndexedCatalogue(path, true);
+  MaterialTable table(CzechNumberLocale());
+  table.open();
+  ASSERT_FALSE(table.isReadOnly()) << table.readOnlyReason().toStdString();
+  const QByteArray before = bytesOf(path);
+
+  // "№" is in no sort-order table we know of, so it stays refused whatever we learn.
+  ASSERT_TRUE(table.moveTo(table.rowCount()));
+  ASSERT_TRUE(table.beginAdd());
+  table.setText(kSurovina, QString::fromUtf8("kompost №1"));
+  const QString problem = table.commitEdit();
+  EXPECT_TRUE(problem.startsWith(QString::fromUtf8("Katalog hodnotu nepřijal"))) << problem.toStdString();
+  EXPECT_TRUE(table.isAdding());  // the user's text is kept
+  EXPECT_EQ(bytesOf(path), before);
+
+  table.setText(kSurovina, QString::fromUtf8("kompost"));
+  EXPECT_EQ(table.commitEdit(), QString());
+  table.close();
+  EXPECT_EQ(inconsistencies(path), "");
+  EXPECT_EQ(mdbJson(path).size(), 3u);
+}
+
+}  // namespace
+}  // namespace murvela
