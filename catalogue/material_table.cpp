@@ -514,8 +514,19 @@ QString MaterialTable::writeProblem(const jet::Error& e) const {
   switch (e.kind()) {
     case jet::Error::Kind::Locked:
       return messages::writeLocked();
-    case jet::Error::Kind::Value:
+    case jet::Error::Kind::Value: {
+      const auto& r = e.indexRefusal();
+      const QString field = QString::fromStdString(r.column), index = QString::fromStdString(r.index);
+      switch (r.why) {
+        case jet::Error::IndexRefusal::Why::Duplicate: return messages::writeDuplicateKey(field, index);
+        case jet::Error::IndexRefusal::Why::Required: return messages::writeKeyRequired(field, index);
+        case jet::Error::IndexRefusal::Why::UnknownCharacter:
+          return messages::writeKeyCharacter(field, index, QString::fromStdString(r.character));
+        case jet::Error::IndexRefusal::Why::TooLong: return messages::writeKeyTooLong(field, index);
+        case jet::Error::IndexRefusal::Why::None: break;
+      }
       return messages::writeValue(detail(e));
+    }
     case jet::Error::Kind::ReadOnly:
       return messages::editRefusedReadOnly(detail(e));
     default:

@@ -136,6 +136,32 @@ QString writeValue(const QString& detail) {
   return QStringLiteral("Katalog hodnotu nepřijal (%1). Opravte ji, nebo úpravu zrušte klávesou Esc.").arg(detail);
 }
 
+QString writeDuplicateKey(const QString& field, const QString& index) {
+  return QStringLiteral("Katalog hodnotu nepřijal: index „%2“ souboru nepřipouští dvě položky se stejnou "
+                        "hodnotou a v poli „%1“ ji už má jiná položka. Opravte ji, nebo úpravu zrušte "
+                        "klávesou Esc.")
+      .arg(field, index);
+}
+
+QString writeKeyRequired(const QString& field, const QString& index) {
+  return QStringLiteral("Katalog hodnotu nepřijal: pole „%1“ musí být vyplněno, vyžaduje to index „%2“ "
+                        "souboru. Doplňte je, nebo úpravu zrušte klávesou Esc.")
+      .arg(field, index);
+}
+
+QString writeKeyCharacter(const QString& field, const QString& index, const QString& character) {
+  return QStringLiteral("Katalog hodnotu nepřijal: znak „%3“ v poli „%1“ program zatím neumí zařadit do "
+                        "indexu „%2“ souboru, a zápis by index poškodil. Napište hodnotu bez tohoto znaku, "
+                        "nebo úpravu zrušte klávesou Esc.")
+      .arg(field, index, character);
+}
+
+QString writeKeyTooLong(const QString& field, const QString& index) {
+  return QStringLiteral("Katalog hodnotu nepřijal: hodnota pole „%1“ je pro index „%2“ souboru příliš "
+                        "dlouhá. Zkraťte ji, nebo úpravu zrušte klávesou Esc.")
+      .arg(field, index);
+}
+
 QString rowGone() {
   return QStringLiteral("Tuto položku mezitím smazal jiný program, změnu proto nelze zapsat. "
                         "Úpravu zrušte klávesou Esc.");

@@ -31,6 +31,12 @@ QString badValue(const QString& field, const QString& problem);
 QString writeFailed(const QString& detail);
 QString writeLocked();
 QString writeValue(const QString& detail);
+// An index of the file refused the row (the engine names the index, the field and, for a
+// character it cannot place in the index, that character).
+QString writeDuplicateKey(const QString& field, const QString& index);
+QString writeKeyRequired(const QString& field, const QString& index);
+QString writeKeyCharacter(const QString& field, const QString& index, const QString& character);
+QString writeKeyTooLong(const QString& field, const QString& index);
 QString rowGone();
 QString nothingToDelete();
 QString noRecordSelected();
