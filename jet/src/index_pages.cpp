@@ -1,7 +1,10 @@
 #include "index_pages.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
+#include "encode.h"
 #include "format.h"
 #include "page_source.h"
 
@@ -23,12 +26,9 @@ uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | be2
 
 }  // namespace
 
-IndexPage readIndexPage(PageSource& src, uint32_t page) {
-  const Format& f = src.format();
+IndexPage parseIndexPage(const uint8_t* p, const Format& f, uint32_t page, const std::string& path) {
   const IndexLayout L = layoutOf(f);
-  auto buf = src.page(page);
-  const uint8_t* p = buf->data();
-  if (p[0] != 0x03 && p[0] != 0x04) src.fail(page, "not an index page (type " + std::to_string(p[0]) + ")");
+  if (p[0] != 0x03 && p[0] != 0x04) failAt(path, page, "not an index page (type " + std::to_string(p[0]) + ")");
   IndexPage ip;
   ip.page = page;
   ip.leaf = p[0] == 0x04;
@@ -44,14 +44,14 @@ IndexPage readIndexPage(PageSource& src, uint32_t page) {
   for (uint32_t bit = 0; bit < L.maskLength * 8; ++bit) {
     if (!(p[L.mask + bit / 8] >> (bit % 8) & 1)) continue;
     uint32_t len = bit - last;
-    if (start + bit > f.pageSize) src.fail(page, "index entry past the end of the page");
+    if (start + bit > f.pageSize) failAt(path, page, "index entry past the end of the page");
     std::vector<uint8_t> bytes = prefix;
     bytes.insert(bytes.end(), p + start + last, p + start + bit);
     if (ip.entries.empty() && ip.prefixLength > 0) {
-      if (ip.prefixLength > len) src.fail(page, "index prefix longer than the first entry");
+      if (ip.prefixLength > len) failAt(path, page, "index prefix longer than the first entry");
       prefix.assign(p + start, p + start + ip.prefixLength);
     }
-    if (bytes.size() < tail) src.fail(page, "index entry of " + std::to_string(bytes.size()) + " bytes");
+    if (bytes.size() < tail) failAt(path, page, "index entry of " + std::to_string(bytes.size()) + " bytes");
     IndexEntry e;
     const uint8_t* t = bytes.data() + bytes.size() - tail;
     e.row = RowId{be24(t), t[3]};
@@ -61,6 +61,75 @@ IndexPage readIndexPage(PageSource& src, uint32_t page) {
     last = bit;
   }
   return ip;
+}
+
+IndexPage readIndexPage(PageSource& src, uint32_t page) {
+  auto buf = src.page(page);
+  return parseIndexPage(buf->data(), src.format(), page, src.path());
+}
+
+uint32_t indexPageRoom(const Format& f) {
+  const IndexLayout L = layoutOf(f);
+  return f.pageSize - (L.mask + L.maskLength);
+}
+
+uint32_t indexPrefixLimit(const Format& f) { return f.version == Version::Jet3 ? 255 : 65535; }
+
+namespace {
+
+// An entry as stored: the key, the row's 3-byte page and slot, and in nodes the child page
+// (all big-endian).
+void appendEntry(std::vector<uint8_t>& b, const IndexEntry& e, bool leaf) {
+  b.insert(b.end(), e.key.begin(), e.key.end());
+  b.push_back(static_cast<uint8_t>(e.row.page >> 16));
+  b.push_back(static_cast<uint8_t>(e.row.page >> 8));
+  b.push_back(static_cast<uint8_t>(e.row.page));
+  b.push_back(e.row.slot);
+  if (!leaf)
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(e.child >> s));
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeIndexPage(const IndexPage& ip, const Format& f, uint32_t owner, const std::string& path) {
+  const IndexLayout L = layoutOf(f);
+  const uint32_t ps = f.pageSize;
+  const uint32_t start = L.mask + L.maskLength;
+  std::vector<std::vector<uint8_t>> stored(ip.entries.size());
+  for (size_t i = 0; i < ip.entries.size(); ++i) appendEntry(stored[i], ip.entries[i], ip.leaf);
+  // The prefix every entry shares, shorter than each (an entry after the first keeps a byte).
+  size_t prefix = 0;
+  if (stored.size() > 1) {
+    prefix = std::min<size_t>(stored[0].size() - 1, indexPrefixLimit(f));
+    for (size_t i = 1; i < stored.size() && prefix > 0; ++i) {
+      const auto& s = stored[i];
+      size_t n = 0;
+      while (n < prefix && n + 1 < s.size() && s[n] == stored[0][n]) ++n;
+      prefix = n;
+    }
+  }
+  std::vector<uint8_t> p(ps, 0);
+  p[0] = ip.leaf ? 0x04 : 0x03;
+  p[1] = 0x01;
+  wr32(&p[4], owner);
+  wr32(&p[L.previous], ip.previous);
+  wr32(&p[L.next], ip.next);
+  wr32(&p[L.childTail], ip.leaf ? 0 : ip.childTail);
+  if (f.version == Version::Jet3) p[L.prefixLength] = static_cast<uint8_t>(prefix);
+  else wr16(&p[L.prefixLength], static_cast<uint16_t>(prefix));
+  // The byte before the entry bitmap is 1 on every node page Access wrote, 0 on leaves.
+  p[L.mask - 1] = ip.leaf ? 0 : 1;
+  uint32_t pos = 0;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    size_t skip = i ? prefix : 0;
+    size_t len = stored[i].size() - skip;
+    if (start + pos + len > ps) failAt(path, ip.page, "index entries overflow their page");
+    std::memcpy(&p[start + pos], stored[i].data() + skip, len);
+    pos += static_cast<uint32_t>(len);
+    p[L.mask + pos / 8] |= static_cast<uint8_t>(1u << (pos % 8));
+  }
+  wr16(&p[2], static_cast<uint16_t>(ps - start - pos));
+  return p;
 }
 
 std::vector<IndexEntry> readIndexEntries(PageSource& src, uint32_t root) {

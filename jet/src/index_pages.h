@@ -1,8 +1,10 @@
-// Index pages (B-tree of a real index): reading the entries of its leaves in key order. Keys
-// stay the encoded bytes the file holds; each entry names the row it indexes.
+// Index pages (B-tree of a real index): reading the entries of its leaves in key order, and the
+// page image of a leaf or node. Keys stay the encoded bytes the file holds; each entry names the
+// row it indexes.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "jet/schema.h"
@@ -10,6 +12,7 @@
 namespace jet {
 
 class PageSource;
+struct Format;
 
 struct IndexEntry {
   std::vector<uint8_t> key;  // encoded key bytes, prefix restored
@@ -27,6 +30,17 @@ struct IndexPage {
 
 // Reads one index page (type 0x03 node or 0x04 leaf); Error(Format) when it is damaged.
 IndexPage readIndexPage(PageSource& src, uint32_t page);
+// The same from a page image already read (`path` names the file in errors).
+IndexPage parseIndexPage(const uint8_t* bytes, const Format& f, uint32_t page, const std::string& path);
+
+// Bytes an index page holds for entries (after its header and entry bitmap).
+uint32_t indexPageRoom(const Format& f);
+// The longest prefix the page header can say its entries share.
+uint32_t indexPrefixLimit(const Format& f);
+// The page image of `ip` for the table whose definition is on page `owner`: the entries' common
+// prefix stored once, the bitmap of where entries end, the free space. Error(Format) when the
+// entries do not fit.
+std::vector<uint8_t> encodeIndexPage(const IndexPage& ip, const Format& f, uint32_t owner, const std::string& path);
 
 // Every leaf entry of the index rooted at `root`, in key order: down the first entries to the
 // leftmost leaf, then along the leaves' next pointers. Cycles and foreign pages are errors.

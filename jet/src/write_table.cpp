@@ -427,6 +427,17 @@ void TableWriter::remove(RowId id) {
   if (!loc)
     throw Error(Error::Kind::Value, "table \"" + def_.name + "\": no row at page " + std::to_string(id.page) +
                                         ", slot " + std::to_string(id.slot) + " (deleted already?)");
+  // The entries to remove are found by the row's keys: its values read before it goes.
+  std::optional<Row> old;
+  if (!indexes_->empty()) {
+    ReadOptions lazy;
+    lazy.lazyLongValues = true;
+    try {
+      old = t_.readRow(id, lazy);
+    } catch (const Error&) {
+      old.reset();  // a row that cannot be read has its entries looked for by row
+    }
+  }
   freeLongValuesOf(loc->page, loc->slot, nullptr);
   if (loc->moved) {
     deleteSlot(loc->page, loc->slot);
@@ -434,7 +445,7 @@ void TableWriter::remove(RowId id) {
   }
   deleteSlot(id.page, id.slot);
   noteFree(id.page);
-  indexes_->remove(id, {});
+  indexes_->remove(id, old ? &old->values : nullptr);
   if (rowCount_ > 0) --rowCount_;
   writeCounts();
 }

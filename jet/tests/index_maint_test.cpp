@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 
+#include "database_impl.h"
+#include "index_pages.h"
 #include "jet/jet.h"
 #include "jet/verify.h"
 #include "oracles.h"
@@ -132,6 +135,191 @@ TEST(IndexMaintenance, RandomChangesKeepEveryIndexExact) {
   int status = 0;
   std::string out = jettest::run(jettest::shellQuote(jettest::murvelaJet()) + " check " + jettest::shellQuote(file), &status);
   EXPECT_EQ(status, 0) << out;
+}
+
+// Levels of an index's tree (1: the root is a leaf), and whether the distinct-key count its table
+// definition holds is the true one.
+// `layout` names the first place where the tree is not laid out as Access lays it: leaves all at
+// one depth; a node of several children names the last by its child-tail pointer, a node of one
+// by an entry; node pages linked only among the children of one parent.
+struct Shape {
+  int levels = 0;
+  bool countRight = false;
+  uint32_t stored = 0, distinct = 0;
+  std::string layout;
+};
+void walk(jet::PageSource& src, uint32_t page, int depth, Shape& s) {
+  jet::IndexPage ip = jet::readIndexPage(src, page);
+  auto bad = [&](const std::string& what) {
+    if (s.layout.empty()) s.layout = "page " + std::to_string(page) + ": " + what;
+  };
+  if (ip.leaf) {
+    if (s.levels == 0) s.levels = depth;
+    else if (s.levels != depth) bad("a leaf at depth " + std::to_string(depth) + ", others at " + std::to_string(s.levels));
+    return;
+  }
+  std::vector<uint32_t> children;
+  for (const auto& e : ip.entries) children.push_back(e.child);
+  if (ip.childTail) children.push_back(ip.childTail);
+  if (children.size() > 1 && !ip.childTail) bad("several children and no child tail");
+  if (ip.childTail && ip.entries.empty()) bad("a child tail and no entry");
+  for (size_t i = 0; i < children.size(); ++i) {
+    jet::IndexPage c = jet::readIndexPage(src, children[i]);
+    if (!c.leaf && (c.previous != (i ? children[i - 1] : 0) || c.next != (i + 1 < children.size() ? children[i + 1] : 0)))
+      bad("node child " + std::to_string(children[i]) + " not linked to its siblings alone");
+    walk(src, children[i], depth + 1, s);
+  }
+}
+Shape shapeOf(jet::Table& t, const char* index) {
+  Shape s;
+  for (const auto& li : t.indexes()) {
+    if (li.name != index) continue;
+    jet::ReadScope scope(*t.impl().db);
+    const jet::RealIndexInfo& ri = t.impl().definition().realIndexes[li.realIndex];
+    walk(t.impl().pages(), ri.firstPage, 1, s);
+    std::set<std::vector<uint8_t>> keys;
+    for (const auto& e : jet::readIndexEntries(t.impl().pages(), ri.firstPage)) keys.insert(e.key);
+    s.stored = ri.entryCount;
+    s.distinct = static_cast<uint32_t>(keys.size());
+    s.countRight = s.stored == s.distinct;
+  }
+  return s;
+}
+
+// Random inserts, deletes and updates (most of them moving keys), one transaction at a time,
+// until the tree of `deep` has at least `levels` levels, then down to a handful of rows, the
+// verifier run after each transaction and the distinct-key counts checked.
+struct Churn {
+  jet::Database& db;
+  jet::Table& t;
+  std::function<std::vector<Value>(std::mt19937&)> row;
+  std::vector<jet::RowId> live;
+  std::mt19937 gen{11};
+
+  void transaction(unsigned insertShare, int changes) {
+    // Larger transactions as the table grows, so that the verifier runs a few dozen times.
+    changes = std::max(changes, static_cast<int>(live.size() / 5));
+    db.transaction([&] {
+      for (int i = 0; i < changes; ++i) {
+        unsigned what = gen() % 100;
+        if (live.empty() || what < insertShare) {
+          live.push_back(t.insert(row(gen)));
+        } else if (what < insertShare + (100 - insertShare) / 2) {
+          size_t at = gen() % live.size();
+          t.remove(live[at]);
+          live[at] = live.back();
+          live.pop_back();
+        } else {
+          jet::RowId id = live[gen() % live.size()];
+          std::vector<Value> v = row(gen);
+          std::vector<Value> old = t.fetch(id)->values;
+          for (size_t c = 0; c < v.size(); ++c)
+            if (t.columns()[c].autonumber) v[c] = old[c];
+          t.update(id, v);
+        }
+      }
+    });
+  }
+  void run(const std::vector<const char*>& indexes, const char* deep, int levels, size_t most, int changes) {
+    int reached = 0;
+    while (live.size() < most && reached < levels) {
+      transaction(70, changes);
+      ASSERT_EQ(inconsistencies(db), "") << live.size() << " rows";
+      Shape now = shapeOf(t, deep);
+      reached = std::max(reached, now.levels);
+      ASSERT_EQ(now.layout, "") << live.size() << " rows";
+    }
+    std::printf("\"%s\": %d levels at %zu rows\n", deep, reached, live.size());
+    // Somewhat further, changing the deep tree on every level.
+    for (int i = 0; i < 5; ++i) {
+      transaction(50, changes);
+      ASSERT_EQ(inconsistencies(db), "") << live.size() << " rows";
+    }
+    EXPECT_GE(reached, levels) << "the tree of \"" << deep << "\" never grew that deep";
+    for (const char* i : indexes) {
+      Shape s = shapeOf(t, i);
+      EXPECT_TRUE(s.countRight) << i << ": " << s.stored << " distinct keys stored, " << s.distinct << " held";
+    }
+    while (live.size() > 8) {
+      transaction(15, changes);
+      ASSERT_EQ(inconsistencies(db), "") << live.size() << " rows";
+      ASSERT_EQ(shapeOf(t, deep).layout, "") << live.size() << " rows";
+    }
+    for (const char* i : indexes) {
+      Shape s = shapeOf(t, i);
+      EXPECT_TRUE(s.countRight) << i << ": " << s.stored << " distinct keys stored, " << s.distinct << " held";
+      EXPECT_EQ(s.levels, 1) << i << ": emptied pages merged and the root collapsed back to one leaf";
+    }
+    EXPECT_EQ(t.rowCount(), live.size());
+  }
+};
+
+// Long compound keys make a few thousand rows a tree of three and four levels: splits and merges
+// on every level, new roots and collapsed ones, on our own file and on an Access 97 file.
+TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
+  jettest::TempDir dir;
+  const std::string file = dir.file("deep.mdb");
+  {
+    jet::TableSpec spec;
+    spec.name = "Hluboka";
+    spec.columns = {col("ID", ColumnType::Long, true)};
+    std::vector<std::string> wide;
+    for (int i = 0; i < 9; ++i) {
+      static const ColumnType kinds[] = {ColumnType::Double, ColumnType::Currency, ColumnType::DateTime};
+      std::string name = "k" + std::to_string(i);
+      spec.columns.push_back(col("", kinds[i % 3]));
+      spec.columns.back().name = name;
+      wide.push_back(name);
+    }
+    spec.columns.push_back(col("třída", ColumnType::Byte));
+    spec.indexes = {index("PrimaryKey", {"ID"}, true), index("široký", wide), index("třída", {"třída"}),
+                    index("jedinečný", {"k0", "ID"}, false, true)};
+    auto db = jet::Database::create(file, {spec});
+    jet::Table& t = db->table("Hluboka");
+    ASSERT_TRUE(t.writable()) << t.readOnlyReason();
+    Churn churn{*db, t, [](std::mt19937& g) {
+                  std::vector<Value> v = {Value()};
+                  // Few distinct leading values: equal keys run across leaves, prefixes are long.
+                  double lead = static_cast<double>(g() % 40);
+                  v.push_back(Value::dbl(lead));
+                  for (int i = 1; i < 9; ++i) {
+                    int64_t x = static_cast<int64_t>(g() % 2000) - 1000;
+                    if (i % 3 == 0) v.push_back(Value::dbl(static_cast<double>(x) / 7));
+                    else if (i % 3 == 1) v.push_back(Value::currency(x * 10000));
+                    else v.push_back(Value::dateTime(45000 + static_cast<double>(x) / 16));
+                  }
+                  v.push_back(g() % 5 == 0 ? Value() : Value::byte(static_cast<uint8_t>(g() % 6)));
+                  return v;
+                }};
+    churn.run({"PrimaryKey", "široký", "třída", "jedinečný"}, "široký", 3, 20000, 200);
+  }
+  EXPECT_EQ(jettest::threeReadersAgree(file, "Hluboka"), "");
+  int status = 0;
+  std::string out = jettest::run(jettest::shellQuote(jettest::murvelaJet()) + " check " + jettest::shellQuote(file), &status);
+  EXPECT_EQ(status, 0) << out;
+
+  if (jettest::corpusDir().empty()) GTEST_SKIP() << "corpus of Access files not found";
+  // Access 97's own two-level tree (a descending Long key, 2 KiB pages) grown past three levels.
+  const std::string old = dir.file("compIndexTestV1997.mdb");
+  std::filesystem::copy_file(jettest::corpusDir() + "/jackcess/V1997/compIndexTestV1997.mdb", old);
+  std::filesystem::permissions(old, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  {
+    auto db = jet::Database::open(old, jet::OpenMode::ReadWrite);
+    jet::Table& t = db->table("Table1");
+    ASSERT_TRUE(t.writable()) << t.readOnlyReason();
+    ASSERT_EQ(shapeOf(t, "CD_AGENTE").levels, 2);
+    Churn churn{*db, t, [](std::mt19937& g) {
+                  return std::vector<Value>{Value::longInt(static_cast<int32_t>(g() % 100000)),
+                                            Value::text("agent " + std::to_string(g() % 1000)), Value()};
+                }};
+    {
+      auto cur = t.scan();
+      jet::Row r;
+      while (cur.next(r)) churn.live.push_back(r.id);
+    }
+    churn.run({"CD_AGENTE"}, "CD_AGENTE", 3, 60000, 500);
+  }
+  EXPECT_EQ(jettest::threeReadersAgree(old, "Table1"), "");
 }
 
 // Refusals come before anything is written: the file stays byte for byte as it was.
