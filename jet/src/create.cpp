@@ -10,6 +10,7 @@
 #include "format.h"
 #include "jet/error.h"
 #include "pagefile_os.h"
+#include "text_keys.h"
 #include "text_codec.h"
 #include "write_props.h"
 

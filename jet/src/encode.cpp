@@ -452,59 +452,6 @@ Bytes longKey(int32_t v) {
           static_cast<uint8_t>(u)};
 }
 
-namespace {
-
-// Collation codes of the "General legacy" sort order, as Access writes them in its own index
-// pages (read from the Access-made files of our test corpus). Characters not seen there have
-// no entry: we refuse them rather than guess.
-struct KeyCode {
-  char ch;
-  uint8_t code[2];
-  uint8_t len;
-};
-constexpr KeyCode kKeyCodes[] = {
-    {' ', {0x07}, 1}, {'0', {0x36}, 1}, {'1', {0x38}, 1}, {'2', {0x3A}, 1}, {'3', {0x3C}, 1},
-    {'4', {0x3E}, 1}, {'5', {0x40}, 1}, {'6', {0x42}, 1}, {'7', {0x44}, 1}, {'8', {0x46}, 1},
-    {'9', {0x48}, 1}, {'_', {0x2B, 0x03}, 2}, {'w', {0x73}, 1},
-    {'a', {0x4A}, 1}, {'b', {0x4C}, 1}, {'c', {0x4D}, 1}, {'d', {0x4F}, 1}, {'e', {0x51}, 1},
-    {'f', {0x53}, 1}, {'g', {0x55}, 1}, {'h', {0x57}, 1}, {'i', {0x59}, 1}, {'j', {0x5B}, 1},
-    {'k', {0x5C}, 1}, {'l', {0x5E}, 1}, {'m', {0x60}, 1}, {'n', {0x62}, 1}, {'o', {0x64}, 1},
-    {'p', {0x66}, 1}, {'q', {0x68}, 1}, {'r', {0x69}, 1}, {'s', {0x6B}, 1}, {'t', {0x6D}, 1},
-    {'u', {0x6F}, 1}, {'v', {0x71}, 1}, {'x', {0x75}, 1}, {'y', {0x76}, 1},
-};
-
-const KeyCode* keyCode(char ch) {
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  for (const auto& k : kKeyCodes)
-    if (k.ch == ch) return &k;
-  return nullptr;
-}
-
-}  // namespace
-
-bool textKeyKnown(const std::string& utf8) {
-  for (char ch : utf8)
-    if (!keyCode(ch)) return false;
-  return true;
-}
-
-Bytes textKey(const std::string& utf8) {
-  Bytes out;
-  for (char ch : utf8) {
-    const KeyCode* k = keyCode(ch);
-    if (!k) {
-      std::string shown = (static_cast<uint8_t>(ch) < 0x80) ? std::string(1, ch) : std::string("a non-ASCII letter");
-      throw Error(Error::Kind::Unsupported, "\"" + utf8 + "\": the character '" + shown +
-                                                "' cannot be placed in an index yet (table names may use the "
-                                                "letters a to y, digits, blanks and '_')");
-    }
-    out.insert(out.end(), k->code, k->code + k->len);
-  }
-  out.push_back(0x01);
-  out.push_back(0x00);
-  return out;
-}
-
 namespace datapage {
 
 void init(uint8_t* page, uint32_t pageSize, uint32_t owner) {

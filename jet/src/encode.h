@@ -81,12 +81,8 @@ using LongFieldWriter = std::function<Bytes(const Column&, const Bytes& data, si
 Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const std::vector<Value>& values,
                 const LongFieldWriter& longField, size_t maxRowSize, const RowFormat& rf = {});
 
-// Index keys (ascending).
+// Index keys (ascending; text keys are in text_keys.h).
 Bytes longKey(int32_t v);
-// Text key in the "General legacy" sort order (letters fold case). Throws Error(Unsupported)
-// naming the character when we know no code for it.
-Bytes textKey(const std::string& utf8);
-bool textKeyKnown(const std::string& utf8);
 
 // Data pages. The page size tells the layout: 2048-byte (Jet3) pages keep the row count at 8
 // and the slots from 10, 4096-byte ones (Jet4) at 12 and from 14.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jet/database.h"
+#include "text_keys.h"
 
 namespace jet {
 
@@ -37,9 +38,7 @@ void appendFloating(Bytes& out, uint64_t bits, int bytes) {
 
 }  // namespace
 
-bool textSortOrderKept(Version version, uint16_t sortOrder) {
-  return version == Version::Jet4 && sortOrder == 1033;  // "General legacy"
-}
+bool textSortOrderKept(Version version, uint16_t sortOrder) { return textCollation(version, sortOrder).has_value(); }
 
 bool keyAllNull(const std::vector<Column>& columns, const RealIndexInfo& index, const std::vector<Value>& values) {
   for (const auto& ic : index.columns) {
@@ -65,6 +64,7 @@ std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealInde
     const Value& v = values[at];
     Bytes part;
     std::vector<size_t> keepSeparators;  // bytes a descending column leaves as they are
+    bool storedAsIs = false;
     if (c->type == ColumnType::Boolean) {
       // Yes/No is never null: present, then 0x00 for yes and 0xFF for no.
       part.push_back(0x7F);
@@ -106,21 +106,26 @@ std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealInde
           part.push_back(0x08);
           break;
         }
-        case ColumnType::Text:
-          if (!textSortOrderKept(version, c->sortOrder))
+        case ColumnType::Text: {
+          std::optional<TextCollation> collation = textCollation(version, c->sortOrder);
+          if (!collation)
             return refuse("column \"" + c->name + "\": text keys of this file's sort order are not known");
-          if (v.asText().empty())
-            return refuse("column \"" + c->name + "\": the key of an empty text is not known yet");
-          if (!textKeyKnown(v.asText()))
-            return refuse("column \"" + c->name + "\": the text \"" + v.asText() +
-                          "\" holds a character whose place in the index's sort order is not known yet (an index "
-                          "can hold the letters a to y, digits, blanks and '_')");
-          appBytes(part, textKey(v.asText()));
+          // Access 97 codes are those of Western (1252) text; other code pages collate otherwise.
+          if (*collation == TextCollation::General97 && c->codePage != 1252)
+            return refuse("column \"" + c->name + "\": text keys in code page " + std::to_string(c->codePage) +
+                          " are not known");
+          std::string why;
+          std::optional<Bytes> text = textIndexKey(*collation, v.asText(), ic.ascending, &why);
+          if (!text) return refuse("column \"" + c->name + "\": " + why);
+          if (!ic.ascending) part[0] = static_cast<uint8_t>(~part[0]);
+          appBytes(part, *text);
+          storedAsIs = true;  // a descending text key comes inverted already
           break;
+        }
         default: return refuse("column \"" + c->name + "\" of type " + columnTypeName(c->type) + " in a key");
       }
     }
-    if (!ic.ascending)
+    if (!ic.ascending && !storedAsIs)
       for (size_t k = 0; k < part.size(); ++k)
         if (std::find(keepSeparators.begin(), keepSeparators.end(), k) == keepSeparators.end())
           part[k] = static_cast<uint8_t>(~part[k]);

@@ -110,6 +110,7 @@ IndexReport verifyOne(Table& t, const RealIndexInfo& ri, const std::vector<Row>&
   for (const auto& e : entries)
     if (!byRow.emplace(e.row, &e).second) bad(rowName(e.row) + " is listed twice");
   std::string whyNot;
+  size_t uncomputed = 0, indexed = 0;
   std::set<RowId> live;
   const auto& cols = t.columns();
   std::map<Bytes, RowId> uniqueKeys;
@@ -121,9 +122,13 @@ IndexReport verifyOne(Table& t, const RealIndexInfo& ri, const std::vector<Row>&
       if (!(ri.ignoreNulls() && allNull)) bad(rowName(row.id) + " has no entry");
       continue;
     }
+    ++indexed;
     std::string why;
     std::optional<Bytes> key = indexKey(cols, ri, row.values, t.impl().db->format().version, &why);
     if (!key) {
+      // Keys we cannot compute (a character without a known code) are left out; the rest
+      // are still compared.
+      ++uncomputed;
       if (whyNot.empty()) whyNot = why;
       continue;
     }
@@ -139,7 +144,7 @@ IndexReport verifyOne(Table& t, const RealIndexInfo& ri, const std::vector<Row>&
   if (!r.problems.empty()) r.status = IndexReport::Status::Inconsistent;
   else if (!whyNot.empty()) {
     r.status = IndexReport::Status::KeysNotChecked;
-    r.notChecked = whyNot;
+    r.notChecked = std::to_string(uncomputed) + " of " + std::to_string(indexed) + " (" + whyNot + ")";
   }
   return r;
 }

@@ -294,7 +294,7 @@ TEST(Write, TablesWithIndexesWeCannotKeepAndOtherVersionsAreReadOnly) {
     const char* table;
     const char* says;
   } cases[] = {
-      {"/jackcess/V1997/testV1997.mdb", "Table1", "the index \"B\" on the Text column"},  // Access 97 text key
+      {"/jackcess/V1997/indexTestV1997.mdb", "Table1", "relationship"},  // Access 97
       {"/jackcess/V2000/indexTestV2000.mdb", "Table1", "relationship"},
       {"/jackcess/V2007/testV2007.accdb", "Table1", ".accdb"},
   };
