@@ -52,6 +52,12 @@ bool keyAllNull(const std::vector<Column>& columns, const RealIndexInfo& index, 
 
 std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealIndexInfo& index,
                               const std::vector<Value>& values, Version version, std::string* whyNot) {
+  return indexKey(columns, index, values, version, whyNot, nullptr);
+}
+
+std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealIndexInfo& index,
+                              const std::vector<Value>& values, Version version, std::string* whyNot,
+                              Error::IndexRefusal* refusal) {
   auto refuse = [&](const std::string& why) -> std::optional<Bytes> {
     if (whyNot) *whyNot = why;
     return std::nullopt;
@@ -114,9 +120,16 @@ std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealInde
           if (*collation == TextCollation::General97 && c->codePage != 1252)
             return refuse("column \"" + c->name + "\": text keys in code page " + std::to_string(c->codePage) +
                           " are not known");
-          std::string why;
-          std::optional<Bytes> text = textIndexKey(*collation, v.asText(), ic.ascending, &why);
-          if (!text) return refuse("column \"" + c->name + "\": " + why);
+          std::string why, character;
+          std::optional<Bytes> text = textIndexKey(*collation, v.asText(), ic.ascending, &why, &character);
+          if (!text) {
+            if (refusal && !character.empty()) {
+              refusal->why = Error::IndexRefusal::Why::UnknownCharacter;
+              refusal->column = c->name;
+              refusal->character = character;
+            }
+            return refuse("column \"" + c->name + "\": " + why);
+          }
           if (!ic.ascending) part[0] = static_cast<uint8_t>(~part[0]);
           appBytes(part, *text);
           storedAsIs = true;  // a descending text key comes inverted already

@@ -7,6 +7,7 @@
 
 #include "encode.h"
 #include "jet/database.h"
+#include "jet/error.h"
 #include "jet/schema.h"
 
 namespace jet {
@@ -16,6 +17,11 @@ namespace jet {
 // whose codes we do not know, a column type we do not index).
 std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealIndexInfo& index,
                               const std::vector<Value>& values, Version version, std::string* whyNot);
+// As above; a refused key also fills `refusal` (its column, and for a text the character to
+// blame, as Why::UnknownCharacter), for callers that word their own message.
+std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealIndexInfo& index,
+                              const std::vector<Value>& values, Version version, std::string* whyNot,
+                              Error::IndexRefusal* refusal);
 
 // True when we know the text keys of this sort order in this file version (the writer keeps
 // text indexes only then; a text holding a character we lack codes for is still refused, as is

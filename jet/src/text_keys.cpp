@@ -59,10 +59,19 @@ const K* find(TextCollation c, char32_t ch) {
   return it != codes.end() && it->ch == ch ? &*it : nullptr;
 }
 
-std::optional<Bytes> refuse(std::string* whyNot, const std::string& why) {
-  if (whyNot) *whyNot = why;
-  return std::nullopt;
-}
+// Why a key cannot be made, and the character to blame (if one is).
+struct Refusal {
+  std::string* why;
+  std::string* character;
+  std::optional<Bytes> operator()(const std::string& text, char32_t ch = 0) const {
+    if (why) *why = text;
+    if (character && ch) {
+      character->clear();
+      appendUtf8(*character, static_cast<uint32_t>(ch));
+    }
+    return std::nullopt;
+  }
+};
 
 // The accent part of a General 97 key: nibbles, opened and closed by a 0 nibble.
 struct Nibbles {
@@ -75,7 +84,7 @@ struct Nibbles {
   }
 };
 
-std::optional<Bytes> general97(const std::u32string& text, const std::string& utf8, std::string* whyNot) {
+std::optional<Bytes> general97(const std::u32string& text, const std::string& utf8, const Refusal& refuse) {
   Bytes out;
   Nibbles accents;
   bool anyAccent = false;
@@ -84,16 +93,18 @@ std::optional<Bytes> general97(const std::u32string& text, const std::string& ut
   for (char32_t ch : text) {
     const K* k = find(TextCollation::General97, ch);
     if (!k)
-      return refuse(whyNot, "the text \"" + utf8 + "\" holds " + shown(ch) + ", a character with no known place in " +
-                                collationName(TextCollation::General97));
+      return refuse("the text \"" + utf8 + "\" holds " + shown(ch) + ", a character with no known place in " +
+                        collationName(TextCollation::General97),
+                    ch);
     out.insert(out.end(), k->bytes, k->bytes + k->length);
     switch (k->kind) {
       case K::Letter: ++letters; break;
       case K::Unaccented: unsure = k; break;
       case K::Accented:
         if (unsure)
-          return refuse(whyNot, "the text \"" + utf8 + "\" holds " + shown(unsure->ch) + " before the accented " +
-                                    shown(ch) + ", and how Access counts that character before an accent is not known");
+          return refuse("the text \"" + utf8 + "\" holds " + shown(unsure->ch) + " before the accented " + shown(ch) +
+                            ", and how Access counts that character before an accent is not known",
+                        unsure->ch);
         if (!anyAccent) accents.put(0);
         anyAccent = true;
         for (; letters; --letters) accents.put(2);
@@ -113,21 +124,23 @@ std::optional<Bytes> general97(const std::u32string& text, const std::string& ut
 }
 
 std::optional<Bytes> generalLegacy(const std::u32string& text, const std::string& utf8, bool ascending,
-                                   std::string* whyNot) {
+                                   const Refusal& refuse) {
   if (!ascending)
-    return refuse(whyNot, "descending text keys of " + std::string(collationName(TextCollation::GeneralLegacy)) +
-                              " are not known");
+    return refuse("descending text keys of " + std::string(collationName(TextCollation::GeneralLegacy)) +
+                  " are not known");
   Bytes out;
   const K* leading = nullptr;
   for (size_t i = 0; i < text.size(); ++i) {
     const K* k = find(TextCollation::GeneralLegacy, text[i]);
     if (!k)
-      return refuse(whyNot, "the text \"" + utf8 + "\" holds " + shown(text[i]) + ", a character with no known place in " +
-                                collationName(TextCollation::GeneralLegacy));
+      return refuse("the text \"" + utf8 + "\" holds " + shown(text[i]) + ", a character with no known place in " +
+                        collationName(TextCollation::GeneralLegacy),
+                    text[i]);
     if (k->kind == K::LeadingUnprintable) {
       if (i != 0)
-        return refuse(whyNot, "the text \"" + utf8 + "\" holds " + shown(text[i]) +
-                                  " after its first character, where its key is not known");
+        return refuse("the text \"" + utf8 + "\" holds " + shown(text[i]) +
+                          " after its first character, where its key is not known",
+                      text[i]);
       leading = k;
     }
     out.insert(out.end(), k->bytes, k->bytes + k->length);
@@ -156,11 +169,13 @@ std::span<const TextKeyCode> textKeyCodes(TextCollation c) {
   return kGeneralLegacy;
 }
 
-std::optional<Bytes> textIndexKey(TextCollation c, const std::string& utf8, bool ascending, std::string* whyNot) {
-  if (utf8.empty()) return refuse(whyNot, "the key of an empty text is not known");
+std::optional<Bytes> textIndexKey(TextCollation c, const std::string& utf8, bool ascending, std::string* whyNot,
+                                  std::string* character) {
+  const Refusal refuse{whyNot, character};
+  if (utf8.empty()) return refuse("the key of an empty text is not known");
   const std::u32string text = codePoints(utf8);
   std::optional<Bytes> key =
-      c == TextCollation::General97 ? general97(text, utf8, whyNot) : generalLegacy(text, utf8, ascending, whyNot);
+      c == TextCollation::General97 ? general97(text, utf8, refuse) : generalLegacy(text, utf8, ascending, refuse);
   if (key && !ascending)
     for (auto& b : *key) b = static_cast<uint8_t>(~b);
   return key;

@@ -47,8 +47,10 @@ struct TextKeyCode {
 std::span<const TextKeyCode> textKeyCodes(TextCollation c);
 
 // The key bytes of a non-null text (what follows the entry's flag byte; descending keys
-// inverted), or nullopt with `whyNot` naming the character or case we do not know.
-std::optional<Bytes> textIndexKey(TextCollation c, const std::string& utf8, bool ascending, std::string* whyNot);
+// inverted), or nullopt with `whyNot` naming the character or case we do not know (and
+// `character` that character in UTF-8, when one is to blame).
+std::optional<Bytes> textIndexKey(TextCollation c, const std::string& utf8, bool ascending, std::string* whyNot,
+                                  std::string* character = nullptr);
 
 // An ascending "General legacy" key, for names in the system catalog; Error(Unsupported) naming
 // the character when it cannot be placed.

@@ -120,6 +120,38 @@ TEST(TextKeys, OurKeysAreAccessKeysThroughoutTheCorpus) {
   RecordProperty("not_computable", static_cast<int>(unknown));
 }
 
+// A refused text key names the character to blame, for callers that word their own message.
+TEST(TextKeys, RefusalsNameTheCharacterToBlame) {
+  jet::Column c;
+  c.name = "surovina";
+  c.number = 0;
+  c.sortOrder = 1033;
+  c.codePage = 1252;
+  jet::RealIndexInfo ri;
+  ri.columns = {{0, "surovina", true}};
+  struct Case {
+    jet::Version version;
+    const char* text;
+    const char* character;  // "" when no character is to blame
+  } cases[] = {
+      {jet::Version::Jet4, "kompost №1", "№"},
+      {jet::Version::Jet4, "hnůj", "ů"},
+      {jet::Version::Jet4, "a-b", "-"},
+      {jet::Version::Jet4, "", ""},
+      {jet::Version::Jet3, "crème", "r"},
+      {jet::Version::Jet3, "ab\x1A", "\x1A"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    jet::Error::IndexRefusal refusal;
+    std::string why;
+    EXPECT_FALSE(jet::indexKey({c}, ri, {Value::text(k.text)}, k.version, &why, &refusal));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(refusal.character, k.character);
+    EXPECT_EQ(refusal.column, *k.character ? "surovina" : "");
+  }
+}
+
 // Expects `insert` to be refused as an index's, naming `says`, with the file left as it was.
 void expectRefused(const std::string& file, const std::function<void()>& insert, const std::string& says) {
   const std::string before = jettest::readBytes(file);
@@ -152,7 +184,7 @@ TEST(TextKeys, Access2000TablesTakeOnlyKnownCharacters) {
     return v;
   };
   jet::RowId id = t.insert(withText("Novy radek 1", "druhy_sloupec"));
-  t.insert(withText("-novy radek 2", "Druhy Sloupec 2"));
+  t.insert(withText("-novy radek 2", "Druhy Sloupec 2 Kompost"));  // capitals fold, K too
   struct Refusal {
     const char* a;
     const char* b;
@@ -160,7 +192,6 @@ TEST(TextKeys, Access2000TablesTakeOnlyKnownCharacters) {
   } refusals[] = {
       {"Nový řádek", "x", "'ý'"},
       {"ok", "zeta", "'z'"},               // no Access 2000 file of ours holds a 'z'
-      {"ok", "Kompost", "'K'"},            // nor a capital K
       {"ok", "a-b", "after its first"},   // '-' is known only in first place
       {"ok", "", "empty text"},
   };

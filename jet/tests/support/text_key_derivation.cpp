@@ -268,6 +268,20 @@ DerivedCodes deriveTextKeyCodes(const std::vector<TextKeySample>& samples, TextC
       else if (b.empty() && leading.count(ch) && leading[ch].size() == 1 && !plain.count(ch))
         emit(ch, TextKeyCode::LeadingUnprintable, *leading[ch].begin());
     }
+    // Keys fold case: every capital the corpus holds has its small letter's code. Capitals it
+    // lacks take theirs by that rule (as long as no capital seen breaks it).
+    bool folds = true;
+    for (char32_t up = 'A'; up <= 'Z'; ++up)
+      if (result.codes.count(up) && result.codes.count(up + 32)) {
+        const auto &a = result.codes[up], &b = result.codes[up + 32];
+        folds = folds && a.length == b.length && std::equal(a.bytes, a.bytes + a.length, b.bytes);
+      }
+    if (!folds) result.contradictions.push_back("a capital letter whose code is not its small letter's");
+    for (char32_t up = 'A'; folds && up <= 'Z'; ++up)
+      if (!result.codes.count(up) && result.codes.count(up + 32)) {
+        result.codes[up] = result.codes[up + 32];
+        result.codes[up].ch = up;
+      }
     return result;
   }
 
