@@ -4,7 +4,8 @@
 // before and after, as ours), the same work on the same disk:
 //   1. a single-row update committed durably, K times (median and mean per update), on a table
 //      without indexes and on one with an autonumber primary key and an index on the value the
-//      update changes (N_i rows: 1,000 and 20,000);
+//      update changes (N_i rows: 1,000, 20,000, 200,000 and 1,000,000; filling each table in one
+//      transaction is timed too);
 //   2. 100,000 inserts of catalogue-shaped rows in one transaction;
 //   3. generating the N-row (default 1,000,000) catalogue-shaped table: our `murvela-jet
 //      generate FILE N` against SQLite creating and filling the same table.
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
   }
 
   // 1b. The same updates where they move an index entry (primary key and an index on vlhkost).
-  for (uint64_t n : {uint64_t{1000}, uint64_t{20000}}) {
+  for (uint64_t n : {uint64_t{1000}, uint64_t{20000}, uint64_t{200000}, uint64_t{1000000}}) {
     std::filesystem::remove(ours);
     auto spec = catalogue();
     jet::ColumnSpec id;
@@ -200,9 +201,11 @@ int main(int argc, char** argv) {
       return v;
     };
     std::vector<jet::RowId> ids;
+    auto filled = Clock::now();
     db->transaction([&] {
       for (uint64_t i = 0; i < n; ++i) ids.push_back(t.insert(withId(rowFor(i))));
     });
+    double fillOurs = seconds(filled, Clock::now());
     std::vector<double> a;
     for (uint64_t k = 0; k < updates; ++k) {
       CatalogueRow r = rowFor(k % n);
@@ -213,7 +216,9 @@ int main(int argc, char** argv) {
     }
     sqlite3* s = sqliteOpen(theirs);
     check(sqlite3_exec(s, "CREATE INDEX vlhkost ON Tabulka1(vlhkost)", nullptr, nullptr, nullptr), s, "index");
+    filled = Clock::now();
     sqliteInsert(s, 0, n);
+    double fillTheirs = seconds(filled, Clock::now());
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(s, "UPDATE Tabulka1 SET vlhkost=? WHERE rowid=?", -1, &st, nullptr), s, "prepare");
     std::vector<double> b;
@@ -230,6 +235,10 @@ int main(int argc, char** argv) {
     Figures fa = stats(a), fb = stats(b);
     std::string what = "indexed update (" + std::to_string(n) + " rows), median";
     ratio(what.c_str(), fa.median, fb.median, "ms", 1e3);
+    what = "indexed update (" + std::to_string(n) + " rows), mean";
+    ratio(what.c_str(), fa.mean, fb.mean, "ms", 1e3);
+    what = "indexed table of " + std::to_string(n) + " rows filled";
+    ratio(what.c_str(), fillOurs, fillTheirs, "s ", 1);
   }
 
   // 2. 100,000 inserts in one transaction.

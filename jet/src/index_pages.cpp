@@ -39,17 +39,17 @@ IndexPage parseIndexPage(const uint8_t* p, const Format& f, uint32_t page, const
   ip.prefixLength = f.version == Version::Jet3 ? p[L.prefixLength] : rd16(p + L.prefixLength);
   const uint32_t start = L.mask + L.maskLength;
   const uint32_t tail = ip.leaf ? 4 : 8;  // row pointer, and the child page in nodes
-  std::vector<uint8_t> prefix;
-  uint32_t last = 0;
+  uint32_t prefix = 0, last = 0;
+  std::vector<uint8_t> bytes;  // one entry, prefix restored
   for (uint32_t bit = 0; bit < L.maskLength * 8; ++bit) {
     if (!(p[L.mask + bit / 8] >> (bit % 8) & 1)) continue;
     uint32_t len = bit - last;
     if (start + bit > f.pageSize) failAt(path, page, "index entry past the end of the page");
-    std::vector<uint8_t> bytes = prefix;
+    bytes.assign(p + start, p + start + prefix);
     bytes.insert(bytes.end(), p + start + last, p + start + bit);
     if (ip.entries.empty() && ip.prefixLength > 0) {
       if (ip.prefixLength > len) failAt(path, page, "index prefix longer than the first entry");
-      prefix.assign(p + start, p + start + ip.prefixLength);
+      prefix = ip.prefixLength;
     }
     if (bytes.size() < tail) failAt(path, page, "index entry of " + std::to_string(bytes.size()) + " bytes");
     IndexEntry e;
@@ -75,36 +75,31 @@ uint32_t indexPageRoom(const Format& f) {
 
 uint32_t indexPrefixLimit(const Format& f) { return f.version == Version::Jet3 ? 255 : 65535; }
 
-namespace {
-
-// An entry as stored: the key, the row's 3-byte page and slot, and in nodes the child page
-// (all big-endian).
-void appendEntry(std::vector<uint8_t>& b, const IndexEntry& e, bool leaf) {
-  b.insert(b.end(), e.key.begin(), e.key.end());
-  b.push_back(static_cast<uint8_t>(e.row.page >> 16));
-  b.push_back(static_cast<uint8_t>(e.row.page >> 8));
-  b.push_back(static_cast<uint8_t>(e.row.page));
-  b.push_back(e.row.slot);
-  if (!leaf)
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(e.child >> s));
+uint8_t indexEntryByte(const IndexEntry& e, size_t i) {
+  if (i < e.key.size()) return e.key[i];
+  switch (i - e.key.size()) {
+    case 0: return static_cast<uint8_t>(e.row.page >> 16);
+    case 1: return static_cast<uint8_t>(e.row.page >> 8);
+    case 2: return static_cast<uint8_t>(e.row.page);
+    case 3: return e.row.slot;
+    default: return static_cast<uint8_t>(e.child >> (8 * (7 - (i - e.key.size()))));
+  }
 }
-
-}  // namespace
 
 std::vector<uint8_t> encodeIndexPage(const IndexPage& ip, const Format& f, uint32_t owner, const std::string& path) {
   const IndexLayout L = layoutOf(f);
   const uint32_t ps = f.pageSize;
   const uint32_t start = L.mask + L.maskLength;
-  std::vector<std::vector<uint8_t>> stored(ip.entries.size());
-  for (size_t i = 0; i < ip.entries.size(); ++i) appendEntry(stored[i], ip.entries[i], ip.leaf);
+  const size_t tail = ip.leaf ? 4 : 8;
   // The prefix every entry shares, shorter than each (an entry after the first keeps a byte).
   size_t prefix = 0;
-  if (stored.size() > 1) {
-    prefix = std::min<size_t>(stored[0].size() - 1, indexPrefixLimit(f));
-    for (size_t i = 1; i < stored.size() && prefix > 0; ++i) {
-      const auto& s = stored[i];
-      size_t n = 0;
-      while (n < prefix && n + 1 < s.size() && s[n] == stored[0][n]) ++n;
+  if (ip.entries.size() > 1) {
+    const IndexEntry& first = ip.entries.front();
+    prefix = std::min<size_t>(first.key.size() + tail - 1, indexPrefixLimit(f));
+    for (size_t i = 1; i < ip.entries.size() && prefix > 0; ++i) {
+      const IndexEntry& e = ip.entries[i];
+      size_t n = 0, most = std::min(prefix, e.key.size() + tail - 1);
+      while (n < most && indexEntryByte(e, n) == indexEntryByte(first, n)) ++n;
       prefix = n;
     }
   }
@@ -120,12 +115,11 @@ std::vector<uint8_t> encodeIndexPage(const IndexPage& ip, const Format& f, uint3
   // The byte before the entry bitmap is 1 on every node page Access wrote, 0 on leaves.
   p[L.mask - 1] = ip.leaf ? 0 : 1;
   uint32_t pos = 0;
-  for (size_t i = 0; i < stored.size(); ++i) {
-    size_t skip = i ? prefix : 0;
-    size_t len = stored[i].size() - skip;
-    if (start + pos + len > ps) failAt(path, ip.page, "index entries overflow their page");
-    std::memcpy(&p[start + pos], stored[i].data() + skip, len);
-    pos += static_cast<uint32_t>(len);
+  for (size_t i = 0; i < ip.entries.size(); ++i) {
+    const IndexEntry& e = ip.entries[i];
+    const size_t size = e.key.size() + tail, skip = i ? prefix : 0;
+    if (start + pos + (size - skip) > ps) failAt(path, ip.page, "index entries overflow their page");
+    for (size_t b = skip; b < size; ++b) p[start + pos++] = indexEntryByte(e, b);
     p[L.mask + pos / 8] |= static_cast<uint8_t>(1u << (pos % 8));
   }
   wr16(&p[2], static_cast<uint16_t>(ps - start - pos));

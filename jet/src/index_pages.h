@@ -3,6 +3,7 @@
 // row it indexes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct IndexPage {
 IndexPage readIndexPage(PageSource& src, uint32_t page);
 // The same from a page image already read (`path` names the file in errors).
 IndexPage parseIndexPage(const uint8_t* bytes, const Format& f, uint32_t page, const std::string& path);
+
+// Byte `i` of an entry as stored: the key, the row's 3-byte page and slot, and in nodes the
+// child page (all big-endian).
+uint8_t indexEntryByte(const IndexEntry& e, size_t i);
 
 // Bytes an index page holds for entries (after its header and entry bitmap).
 uint32_t indexPageRoom(const Format& f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "format.h"
 #include "jet/error.h"
@@ -12,9 +13,9 @@ namespace {
 
 using Key = std::vector<uint8_t>;
 
-// Pages held decoded at once; past this the changed ones are written back and all dropped
-// between two changes, so that a long transaction's memory stays bounded.
-constexpr size_t kCacheLimit = 1024;
+// Pages held decoded at once; past this, between two changes, the half least recently used is
+// dropped (written back first when changed), so that a long transaction's memory stays bounded.
+constexpr size_t kCacheLimit = 2048;
 constexpr int kMaxDepth = 32;
 
 bool before(const IndexEntry& e, const Key& key, RowId row) {
@@ -30,20 +31,9 @@ size_t lowerBound(const std::vector<IndexEntry>& entries, const Key& key, RowId 
 
 size_t storedSize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
 
-uint8_t storedByte(const IndexEntry& e, size_t i) {
-  if (i < e.key.size()) return e.key[i];
-  switch (i - e.key.size()) {
-    case 0: return static_cast<uint8_t>(e.row.page >> 16);
-    case 1: return static_cast<uint8_t>(e.row.page >> 8);
-    case 2: return static_cast<uint8_t>(e.row.page);
-    case 3: return e.row.slot;
-    default: return static_cast<uint8_t>(e.child >> (8 * (7 - (i - e.key.size()))));
-  }
-}
-
 size_t sharedBytes(const IndexEntry& a, const IndexEntry& b, bool leaf) {
   size_t n = std::min(storedSize(a, leaf), storedSize(b, leaf)), i = 0;
-  while (i < n && storedByte(a, i) == storedByte(b, i)) ++i;
+  while (i < n && indexEntryByte(a, i) == indexEntryByte(b, i)) ++i;
   return i;
 }
 
@@ -58,6 +48,7 @@ struct IndexTree::Node {
   size_t prefix = 0;   // bytes every entry surely shares with the first (at most the true count)
   Node* parent = nullptr;  // as found on the way down; pages do not store it
   bool dirty = false;
+  uint64_t touched = 0;    // when last used, for dropping the least recently used
   size_t children() const { return entries.size() + (tail ? 1 : 0); }
   uint32_t childPage(size_t i) const { return i < entries.size() ? entries[i].child : tail; }
 };
@@ -71,7 +62,10 @@ IndexTree::~IndexTree() = default;
 
 IndexTree::Node* IndexTree::load(uint32_t page) {
   auto it = cache_.find(page);
-  if (it != cache_.end()) return it->second.get();
+  if (it != cache_.end()) {
+    it->second->touched = ++clock_;
+    return it->second.get();
+  }
   if (page == 0 || page >= io_.pageCount())
     throw Error(Error::Kind::Format, io_.path() + ": index \"" + name_ + "\": a page names page " +
                                          std::to_string(page) + ", which does not exist");
@@ -85,6 +79,7 @@ IndexTree::Node* IndexTree::load(uint32_t page) {
   n->entries = std::move(ip.entries);
   recount(n.get());
   n->dirty = false;
+  n->touched = ++clock_;
   Node* raw = n.get();
   cache_.emplace(page, std::move(n));
   return raw;
@@ -331,6 +326,7 @@ IndexTree::Node* IndexTree::newPage(bool leaf) {
   n->page = page;
   n->leaf = leaf;
   n->dirty = true;
+  n->touched = ++clock_;
   Node* raw = n.get();
   cache_[page] = std::move(n);
   return raw;
@@ -528,24 +524,40 @@ void IndexTree::collapseRoot() {
 
 void IndexTree::trim() {
   if (cache_.size() <= kCacheLimit) return;
-  flush();
-  cache_.clear();
+  std::vector<Node*> byUse;
+  for (auto& [page, n] : cache_) byUse.push_back(n.get());
+  std::sort(byUse.begin(), byUse.end(), [](const Node* a, const Node* b) { return a->touched < b->touched; });
+  std::unordered_set<const Node*> gone;
+  for (size_t i = 0; i < byUse.size() / 2; ++i) {
+    Node* n = byUse[i];
+    if (n->page == root_) continue;
+    write(n);
+    gone.insert(n);
+  }
+  // Parents are found again on the way down; none may point at a dropped page meanwhile.
+  for (auto& [page, n] : cache_)
+    if (gone.count(n->parent)) n->parent = nullptr;
+  for (const Node* n : gone) cache_.erase(n->page);
+}
+
+void IndexTree::write(Node* n) {
+  if (!n->dirty) return;
+  IndexPage ip;
+  ip.page = n->page;
+  ip.leaf = n->leaf;
+  ip.previous = n->prev;
+  ip.next = n->next;
+  ip.childTail = n->tail;
+  ip.entries = std::move(n->entries);
+  Bytes img = encodeIndexPage(ip, f_, owner_, io_.path());
+  n->entries = std::move(ip.entries);
+  if (std::memcmp(io_.read(n->page), img.data(), img.size()) != 0)
+    std::memcpy(io_.modify(n->page), img.data(), img.size());
+  n->dirty = false;
 }
 
 void IndexTree::flush() {
-  for (auto& [page, n] : cache_) {
-    if (!n->dirty) continue;
-    IndexPage ip;
-    ip.page = page;
-    ip.leaf = n->leaf;
-    ip.previous = n->prev;
-    ip.next = n->next;
-    ip.childTail = n->tail;
-    ip.entries = n->entries;
-    Bytes img = encodeIndexPage(ip, f_, owner_, io_.path());
-    if (std::memcmp(io_.read(page), img.data(), img.size()) != 0) std::memcpy(io_.modify(page), img.data(), img.size());
-    n->dirty = false;
-  }
+  for (auto& [page, n] : cache_) write(n.get());
 }
 
 }  // namespace jet

@@ -69,6 +69,7 @@ class IndexTree {
   Node* newPage(bool leaf);
   void freePage(Node* n);
   void trim();
+  void write(Node* n);
 
   PageIo& io_;
   const Format& f_;
@@ -76,6 +77,7 @@ class IndexTree {
   std::string name_;
   uint32_t room_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
+  uint64_t clock_ = 0;
 };
 
 }  // namespace jet
