@@ -148,6 +148,7 @@ TableDef readTableDef(PageSource& src, uint32_t page, const std::string& name) {
     }
     if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
       c.sortOrder = r.u16(pos + f.colSortOrder);
+      if (f.version != Version::Jet3) c.sortOrderVersion = r.u8(pos + f.colSortOrder + 3);
       if (f.hasColCodePage) c.codePage = r.u16(pos + f.colCodePage);
     }
     if (c.type == ColumnType::Boolean) c.fixed = true;

@@ -53,6 +53,7 @@ struct Column {
   uint8_t flags = 0;           // raw flag byte
   uint8_t extraFlags = 0;      // raw extra flag byte (Jet4+)
   uint16_t sortOrder = 0;      // text collation as stored
+  uint8_t sortOrderVersion = 0; // Jet4+: 0 for the legacy orders; 1033 with 1 is the newer "General"
   uint16_t codePage = 0;       // Jet3 text columns: code page field as stored (0 = database's)
   // Offset of this column's 18/25-byte block inside the concatenated table definition.
   uint32_t definitionOffset = 0;
