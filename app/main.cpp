@@ -1,4 +1,5 @@
 // The program's entry: the event loop with the main window as its start-up window.
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "core/module1.h"
 #include "ui/forms.h"
+#include "ui/look.h"
 #include "ui/message_boxes.h"
 #include "ui/system_locale.h"
 
@@ -23,6 +25,14 @@ int main(int argc, char** argv) {
 #ifdef MURVELA_HAVE_FONTCONFIG
   fontConfiguration.join();
 #endif
+  {
+    // The first question about accessibility starts the bridge to the desktop's accessibility
+    // service, which waits for the session bus. The font database, which every thread shares,
+    // is read meanwhile.
+    std::thread fonts(murvela::ui::PrepareFonts);
+    QAccessible::isActive();
+    fonts.join();
+  }
   QGuiApplication::setDesktopFileName(QStringLiteral("murvela"));  // the desktop entry's icon
   const murvela::NumberLocale locale = murvela::ui::NumberLocaleFrom(QLocale::system());
   murvela::ui::MessageBoxQuestions questions;

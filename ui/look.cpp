@@ -100,6 +100,10 @@ const QStringList& FaceFamilies(Face face) {
 
 }  // namespace
 
+void PrepareFonts() {
+  for (Face face : {Face::MsSansSerif, Face::TimesNewRoman, Face::Arial}) FaceFamilies(face);
+}
+
 QFont ControlFont(Face face, double points, bool bold) {
   QFont font;
   font.setFamilies(FaceFamilies(face));

@@ -37,4 +37,8 @@ enum class Face { MsSansSerif, TimesNewRoman, Arial };
 // MS Sans Serif to a sans serif of Arial's widths, else the desktop's sans, at the same size.
 QFont ControlFont(Face face, double points, bool bold = false);
 
+// Reads the font database, which all threads share, and the installed families behind each
+// face; safe on any thread. Start-up runs it while the main thread waits for the desktop.
+void PrepareFonts();
+
 }  // namespace murvela::ui
