@@ -213,6 +213,11 @@ std::optional<RowId> IndexTree::holderOf(const Key& key, std::optional<RowId> ex
   return std::nullopt;
 }
 
+void IndexTree::reach(const Key& key) {
+  trim();
+  descend(key, RowId{});
+}
+
 bool IndexTree::insert(const Key& key, RowId row) {
   trim();
   Node* leaf = descend(key, row);

@@ -28,6 +28,9 @@ class IndexTree {
 
   // The row of an entry holding `key`, other than `except`'s.
   std::optional<RowId> holderOf(const std::vector<uint8_t>& key, std::optional<RowId> except);
+  // Reads the pages from the root to where `key` goes (a damaged page is an error before any
+  // change is written).
+  void reach(const std::vector<uint8_t>& key);
   // Adds the entry; true when no other entry held its key.
   bool insert(const std::vector<uint8_t>& key, RowId row);
   enum class Removed { NotFound, KeyGone, KeyKept };

@@ -126,11 +126,15 @@ void IndexWriter::check(const std::vector<Value>& values, std::optional<RowId> s
     // A key longer than an index page could hold would never fit.
     if (key && key->size() + 8 > indexPageRoom(f_))
       throw Error(Error::Kind::Value, "table \"" + def_.name + "\": the key of index \"" + k.name + "\" is too long");
-    if (key && k.info->unique() && !keyAllNull(def_.columns, *k.info, values))
+    if (!key) continue;
+    if (k.info->unique() && !keyAllNull(def_.columns, *k.info, values)) {
       if (std::optional<RowId> holder = tree(k).holderOf(*key, self))
         throw Error(Error::Kind::Value, "table \"" + def_.name + "\": the unique index \"" + k.name +
                                             "\" already holds this key (row " + std::to_string(holder->page) + "/" +
                                             std::to_string(holder->slot) + "); nothing was written");
+    } else {
+      tree(k).reach(*key);
+    }
   }
 }
 

@@ -322,6 +322,53 @@ TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
   EXPECT_EQ(jettest::threeReadersAgree(old, "Table1"), "");
 }
 
+// One change of a large table rewrites the pages on its way through each tree, not the trees: a
+// value no index holds changes one data page; a moved key a few index pages per level at most.
+TEST(IndexMaintenance, OneChangeRewritesOnlyThePagesOnItsWay) {
+  jettest::TempDir dir;
+  const std::string file = dir.file("local.mdb");
+  jet::TableSpec spec;
+  spec.name = "Velka";
+  spec.columns = {col("ID", ColumnType::Long, true), col("a", ColumnType::Double), col("b", ColumnType::Currency),
+                  col("c", ColumnType::DateTime), col("poznámka", ColumnType::Integer)};
+  spec.indexes = {index("PrimaryKey", {"ID"}, true), index("abc", {"a", "b", "c"}), index("a", {"a"})};
+  auto db = jet::Database::create(file, {spec});
+  jet::Table& t = db->table("Velka");
+  std::mt19937 gen(5);
+  auto row = [&] {
+    return std::vector<Value>{Value(), Value::dbl(static_cast<double>(gen() % 100000) / 3),
+                              Value::currency(static_cast<int64_t>(gen() % 100000) * 100),
+                              Value::dateTime(40000 + static_cast<double>(gen() % 10000)), Value::integer(1)};
+  };
+  std::vector<jet::RowId> ids;
+  db->transaction([&] {
+    for (int i = 0; i < 30000; ++i) ids.push_back(t.insert(row()));
+  });
+  ASSERT_GE(shapeOf(t, "abc").levels, 3);
+  const size_t pages = jettest::readBytes(file).size() / 4096;
+  auto pagesChanged = [&](const std::function<void()>& change) {
+    const std::string before = jettest::readBytes(file);
+    change();
+    const std::string after = jettest::readBytes(file);
+    size_t n = (after.size() - std::min(after.size(), before.size())) / 4096;  // appended
+    for (size_t p = 0; p * 4096 < std::min(before.size(), after.size()); ++p)
+      n += before.compare(p * 4096, 4096, after, p * 4096, 4096) != 0;
+    return n;
+  };
+  std::vector<Value> v = t.fetch(ids[100])->values;
+  v[4] = Value::integer(2);
+  EXPECT_EQ(pagesChanged([&] { t.update(ids[100], v); }), 1u) << "no key changed: the data page alone";
+  // Three indexes of three levels: per index a leaf out and a leaf in, a split or merge with
+  // the pages it links; the data page and the table definition.
+  const std::vector<Value> moved = row();
+  v = t.fetch(ids[200])->values;
+  v[1] = moved[1], v[2] = moved[2], v[3] = moved[3];
+  EXPECT_LE(pagesChanged([&] { t.update(ids[200], v); }), 16u) << "of " << pages << " pages";
+  EXPECT_LE(pagesChanged([&] { t.insert(row()); }), 16u);
+  EXPECT_LE(pagesChanged([&] { t.remove(ids[300]); }), 16u);
+  EXPECT_EQ(inconsistencies(*db), "");
+}
+
 // Refusals come before anything is written: the file stays byte for byte as it was.
 TEST(IndexMaintenance, RefusalsLeaveTheFileAsItWas) {
   jettest::TempDir dir;
