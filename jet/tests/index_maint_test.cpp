@@ -299,27 +299,33 @@ TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
   EXPECT_EQ(status, 0) << out;
 
   if (jettest::corpusDir().empty()) GTEST_SKIP() << "corpus of Access files not found";
-  // Access 97's own two-level tree (a descending Long key, 2 KiB pages) grown past three levels.
-  const std::string old = dir.file("compIndexTestV1997.mdb");
-  std::filesystem::copy_file(jettest::corpusDir() + "/jackcess/V1997/compIndexTestV1997.mdb", old);
-  std::filesystem::permissions(old, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  {
-    auto db = jet::Database::open(old, jet::OpenMode::ReadWrite);
-    jet::Table& t = db->table("Table1");
-    ASSERT_TRUE(t.writable()) << t.readOnlyReason();
-    ASSERT_EQ(shapeOf(t, "CD_AGENTE").levels, 2);
-    Churn churn{*db, t, [](std::mt19937& g) {
-                  return std::vector<Value>{Value::longInt(static_cast<int32_t>(g() % 100000)),
-                                            Value::text("agent " + std::to_string(g() % 1000)), Value()};
-                }};
+  // Access's own two-level trees (a descending Long key, a child tail at the root): Access 97's
+  // (2 KiB pages) grown past three levels, Access 2000's changed on its two; both shrunk.
+  for (auto [name, levels] : {std::pair{"/jackcess/V1997/compIndexTestV1997.mdb", 3},
+                              std::pair{"/jackcess/V2000/compIndexTestV2000.mdb", 2}}) {
+    SCOPED_TRACE(name);
+    const std::string old = dir.file(std::filesystem::path(name).filename().string());
+    std::filesystem::copy_file(jettest::corpusDir() + name, old);
+    std::filesystem::permissions(old, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     {
-      auto cur = t.scan();
-      jet::Row r;
-      while (cur.next(r)) churn.live.push_back(r.id);
+      auto db = jet::Database::open(old, jet::OpenMode::ReadWrite);
+      jet::Table& t = db->table("Table1");
+      ASSERT_TRUE(t.writable()) << t.readOnlyReason();
+      ASSERT_EQ(shapeOf(t, "CD_AGENTE").levels, 2);
+      ASSERT_EQ(shapeOf(t, "CD_AGENTE").layout, "");
+      Churn churn{*db, t, [](std::mt19937& g) {
+                    return std::vector<Value>{Value::longInt(static_cast<int32_t>(g() % 100000)),
+                                              Value::text("agent " + std::to_string(g() % 1000)), Value()};
+                  }};
+      {
+        auto cur = t.scan();
+        jet::Row r;
+        while (cur.next(r)) churn.live.push_back(r.id);
+      }
+      churn.run({"CD_AGENTE"}, "CD_AGENTE", levels, 60000, 500);
     }
-    churn.run({"CD_AGENTE"}, "CD_AGENTE", 3, 60000, 500);
+    EXPECT_EQ(jettest::threeReadersAgree(old, "Table1"), "");
   }
-  EXPECT_EQ(jettest::threeReadersAgree(old, "Table1"), "");
 }
 
 // One change of a large table rewrites the pages on its way through each tree, not the trees: a
