@@ -1,5 +1,6 @@
 #include "catalogue/material_grid.h"
 
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,8 +145,26 @@ MaterialGrid::MaterialGrid(MaterialTable& table, QuestionService& questions, con
   followTable();
 }
 
+namespace {
+
+// Times New Roman, or its metric twin where it is missing. A face the machine lacks sends
+// every lookup through the font configuration's substitutes before the twin is found; naming
+// the family that is there gives the same font at once.
+const QString& CellFamily() {
+  static const QString family = [] {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& name : {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}) {
+      if (installed.contains(name, Qt::CaseInsensitive)) return name;
+    }
+    return QStringLiteral("Times New Roman");
+  }();
+  return family;
+}
+
+}  // namespace
+
 void MaterialGrid::applyLayout() {
-  QFont cells(QStringLiteral("Times New Roman"));
+  QFont cells(CellFamily());
   cells.setPointSizeF(8.25);
   cells.setBold(false);
   setFont(cells);

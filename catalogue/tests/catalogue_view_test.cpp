@@ -122,7 +122,8 @@ TEST_F(CatalogueViewTest, GridCarriesItsColumnsCaptionsFontsFormatsAndSelectors)
     EXPECT_EQ(grid()->columnWidth(c), qRound(widths[c] * grid()->logicalDpiX() / 1440.0)) << c;
   }
   const QFont head = grid()->horizontalHeader()->font();
-  EXPECT_EQ(head.family(), "Times New Roman");
+  EXPECT_TRUE(QFontInfo(head).family() == "Times New Roman" || QFontInfo(head).family() == "Liberation Serif")
+      << QFontInfo(head).family().toStdString();
   EXPECT_TRUE(head.bold());
   EXPECT_DOUBLE_EQ(head.pointSizeF(), 8.25);
   EXPECT_FALSE(grid()->font().bold());
