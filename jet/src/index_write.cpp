@@ -83,12 +83,34 @@ IndexWriter::IndexWriter(PageIo& io, PageSource& src, const Format& f, const Tab
 
 IndexWriter::~IndexWriter() = default;
 
+namespace {
+
+// What a refused row was refused for, for callers that word their own message.
+Error::IndexRefusal refusalOf(const TableDef& def, const RealIndexInfo& ri, const std::string& index,
+                              Error::IndexRefusal::Why why, std::string column = "") {
+  Error::IndexRefusal r;
+  r.why = why;
+  r.index = index;
+  if (column.empty())
+    for (const auto& ic : ri.columns)
+      for (const auto& c : def.columns)
+        if (c.number == ic.columnNumber) column += (column.empty() ? "" : ", ") + c.name;
+  r.column = std::move(column);
+  return r;
+}
+
+}  // namespace
+
 std::optional<Bytes> IndexWriter::keyOf(const Kept& k, const std::vector<Value>& values) const {
   // An index that ignores nulls leaves out rows whose key is all null.
   if (k.info->ignoreNulls() && keyAllNull(def_.columns, *k.info, values)) return std::nullopt;
   std::string why;
-  std::optional<Bytes> key = indexKey(def_.columns, *k.info, values, f_.version, &why);
-  if (!key) throw Error(Error::Kind::Value, "table \"" + def_.name + "\", index \"" + k.name + "\": " + why);
+  Error::IndexRefusal refusal;
+  std::optional<Bytes> key = indexKey(def_.columns, *k.info, values, f_.version, &why, &refusal);
+  if (!key) {
+    refusal.index = k.name;
+    throw Error(Error::Kind::Value, "table \"" + def_.name + "\", index \"" + k.name + "\": " + why, refusal);
+  }
   return key;
 }
 
@@ -120,18 +142,22 @@ void IndexWriter::check(const std::vector<Value>& values, std::optional<RowId> s
         for (size_t i = 0; i < def_.columns.size(); ++i)
           if (def_.columns[i].number == ic.columnNumber && values[i].isNull() &&
               def_.columns[i].type != ColumnType::Boolean && !def_.columns[i].autonumber)
-            throw Error(Error::Kind::Value, "table \"" + def_.name + "\", column \"" + def_.columns[i].name +
-                                                "\": the index \"" + k.name + "\" requires a value");
+            throw Error(Error::Kind::Value,
+                        "table \"" + def_.name + "\", column \"" + def_.columns[i].name + "\": the index \"" +
+                            k.name + "\" requires a value",
+                        refusalOf(def_, *k.info, k.name, Error::IndexRefusal::Why::Required, def_.columns[i].name));
     std::optional<Bytes> key = keyOf(k, values);
     // A key longer than an index page could hold would never fit.
     if (key && key->size() + 8 > indexPageRoom(f_))
-      throw Error(Error::Kind::Value, "table \"" + def_.name + "\": the key of index \"" + k.name + "\" is too long");
+      throw Error(Error::Kind::Value, "table \"" + def_.name + "\": the key of index \"" + k.name + "\" is too long",
+                  refusalOf(def_, *k.info, k.name, Error::IndexRefusal::Why::TooLong));
     if (!key) continue;
     if (k.info->unique() && !keyAllNull(def_.columns, *k.info, values)) {
       if (std::optional<RowId> holder = tree(k).holderOf(*key, self))
         throw Error(Error::Kind::Value, "table \"" + def_.name + "\": the unique index \"" + k.name +
                                             "\" already holds this key (row " + std::to_string(holder->page) + "/" +
-                                            std::to_string(holder->slot) + "); nothing was written");
+                                            std::to_string(holder->slot) + "); nothing was written",
+                    refusalOf(def_, *k.info, k.name, Error::IndexRefusal::Why::Duplicate));
     } else {
       tree(k).reach(*key);
     }

@@ -379,14 +379,18 @@ TEST(IndexMaintenance, OneChangeRewritesOnlyThePagesOnItsWay) {
 TEST(IndexMaintenance, RefusalsLeaveTheFileAsItWas) {
   jettest::TempDir dir;
   const std::string file = dir.file("refusals.mdb");
-  auto db = jet::Database::create(file, indexedSpec());
+  std::vector<jet::TableSpec> specs = indexedSpec();
+  specs.push_back({"Klic", {col("hodnota", ColumnType::Double)}, {index("PrimaryKey", {"hodnota"}, true)}});
+  auto db = jet::Database::create(file, specs);
   jet::Table& t = db->table("Smes");
   std::mt19937 gen(3);
   std::vector<Value> first = rowFor(1, gen), second = rowFor(2, gen);
   jet::RowId a = t.insert(first);
   t.insert(second);
+  // The error also says, for callers that word their own message, why and on which column.
   auto expectRefused = [&](const char* what, const std::function<void()>& change, jet::Error::Kind kind,
-                           const std::string& says) {
+                           const std::string& says, const char* column = "podíl",
+                           jet::Error::IndexRefusal::Why why = jet::Error::IndexRefusal::Why::Duplicate) {
     SCOPED_TRACE(what);
     const std::string before = jettest::readBytes(file);
     try {
@@ -395,6 +399,9 @@ TEST(IndexMaintenance, RefusalsLeaveTheFileAsItWas) {
     } catch (const jet::Error& e) {
       EXPECT_EQ(e.kind(), kind) << e.what();
       EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+      EXPECT_EQ(e.indexRefusal().why, why);
+      EXPECT_EQ(e.indexRefusal().column, column);
+      EXPECT_NE(says.find(e.indexRefusal().index), std::string::npos) << e.indexRefusal().index;
     }
     EXPECT_EQ(jettest::readBytes(file), before);
   };
@@ -406,7 +413,9 @@ TEST(IndexMaintenance, RefusalsLeaveTheFileAsItWas) {
   expectRefused("update onto another row's key", [&] { t.update(a, clash); }, jet::Error::Kind::Value, "\"podíl\"");
   std::vector<Value> taken = rowFor(4, gen);
   taken[0] = first[0].isNull() ? t.fetch(a)->values[0] : first[0];
-  expectRefused("a primary key already used", [&] { t.insert(taken); }, jet::Error::Kind::Value, "PrimaryKey");
+  expectRefused("a primary key already used", [&] { t.insert(taken); }, jet::Error::Kind::Value, "PrimaryKey", "ID");
+  expectRefused("no value for a primary key", [&] { db->table("Klic").insert({Value()}); }, jet::Error::Kind::Value,
+                "PrimaryKey", "hodnota", jet::Error::IndexRefusal::Why::Required);
   // A whole transaction is refused when one of its changes is.
   expectRefused("transaction with one bad row",
                 [&] {
