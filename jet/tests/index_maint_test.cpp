@@ -254,8 +254,9 @@ struct Churn {
   }
 };
 
-// Long compound keys make a few thousand rows a tree of three and four levels: splits and merges
-// on every level, new roots and collapsed ones, on our own file and on an Access 97 file.
+// Long compound keys make a few thousand rows a tree of three levels: splits and merges on every
+// level, new roots and collapsed ones, beside long text keys of every length, on our own file and
+// on Access's own.
 TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
   jettest::TempDir dir;
   const std::string file = dir.file("deep.mdb");
@@ -272,8 +273,10 @@ TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
       wide.push_back(name);
     }
     spec.columns.push_back(col("třída", ColumnType::Byte));
+    spec.columns.push_back(col("název", ColumnType::Text));
+    spec.columns.back().length = 100;
     spec.indexes = {index("PrimaryKey", {"ID"}, true), index("široký", wide), index("třída", {"třída"}),
-                    index("jedinečný", {"k0", "ID"}, false, true)};
+                    index("jedinečný", {"k0", "ID"}, false, true), index("název", {"název"})};
     auto db = jet::Database::create(file, {spec});
     jet::Table& t = db->table("Hluboka");
     ASSERT_TRUE(t.writable()) << t.readOnlyReason();
@@ -289,9 +292,16 @@ TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
                     else v.push_back(Value::dateTime(45000 + static_cast<double>(x) / 16));
                   }
                   v.push_back(g() % 5 == 0 ? Value() : Value::byte(static_cast<uint8_t>(g() % 6)));
+                  // Text keys of many lengths, sharing beginnings, of characters whose codes we know.
+                  static const std::string letters = "abcdefghijklmnopqrstuvwxyABCDEFGHIJKLMNOPQRSTUVWXY0123456789 ";
+                  std::string name = std::string("kompost ") + letters[g() % 25];
+                  for (size_t n = g() % 70; n > 0; --n) name += letters[g() % letters.size()];
+                  while (name.back() == ' ') name.pop_back();
+                  v.push_back(Value::text(name));
                   return v;
                 }};
-    churn.run({"PrimaryKey", "široký", "třída", "jedinečný"}, "široký", 3, 20000, 200);
+    churn.run({"PrimaryKey", "široký", "třída", "jedinečný", "název"}, "široký", 3, 20000, 200);
+    EXPECT_EQ(shapeOf(t, "název").layout, "");
   }
   EXPECT_EQ(jettest::threeReadersAgree(file, "Hluboka"), "");
   int status = 0;
