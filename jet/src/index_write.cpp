@@ -135,7 +135,28 @@ IndexTree& IndexWriter::tree(Kept& k) {
   return *k.tree;
 }
 
+template <class F>
+void IndexWriter::guarded(F&& change, bool onlyReads) {
+  if (broken_)
+    throw Error(Error::Kind::Format, io_.path() + ": table \"" + def_.name +
+                                         "\": an index could not be changed earlier in this transaction");
+  try {
+    change();
+  } catch (const Error& e) {
+    // A refusal by the checks changed nothing; anything else may have left a tree half-changed.
+    if (!onlyReads || e.kind() != Error::Kind::Value) broken_ = true;
+    throw;
+  } catch (...) {
+    broken_ = true;
+    throw;
+  }
+}
+
 void IndexWriter::check(const std::vector<Value>& values, std::optional<RowId> self) {
+  guarded([&] { checkAll(values, self); }, true);
+}
+
+void IndexWriter::checkAll(const std::vector<Value>& values, std::optional<RowId> self) {
   for (auto& k : indexes_) {
     if (isRequired(def_, *k.info))
       for (const auto& ic : k.info->columns)
@@ -184,33 +205,41 @@ void IndexWriter::removeEntry(Kept& k, std::optional<Bytes> key, bool known, Row
 }
 
 void IndexWriter::add(RowId id, const std::vector<Value>& values) {
-  for (auto& k : indexes_)
-    if (std::optional<Bytes> key = keyOf(k, values)) insertEntry(k, *key, id);
+  guarded([&] {
+    for (auto& k : indexes_)
+      if (std::optional<Bytes> key = keyOf(k, values)) insertEntry(k, *key, id);
+  });
 }
 
 void IndexWriter::remove(RowId id, const std::vector<Value>* values) {
-  for (auto& k : indexes_) {
-    bool known = false;
-    std::optional<Bytes> key;
-    if (values) key = storedKeyOf(k, *values, known);
-    removeEntry(k, key, known, id);
-  }
+  guarded([&] {
+    for (auto& k : indexes_) {
+      bool known = false;
+      std::optional<Bytes> key;
+      if (values) key = storedKeyOf(k, *values, known);
+      removeEntry(k, key, known, id);
+    }
+  });
 }
 
 void IndexWriter::change(RowId id, const std::vector<Value>& before, const std::vector<Value>& after) {
-  for (auto& k : indexes_) {
-    std::optional<Bytes> now = keyOf(k, after);
-    bool known = false;
-    std::optional<Bytes> was = storedKeyOf(k, before, known);
-    if (known && was == now) continue;  // only a changed key moves its entry
-    removeEntry(k, was, known, id);
-    if (now) insertEntry(k, *now, id);
-  }
+  guarded([&] {
+    for (auto& k : indexes_) {
+      std::optional<Bytes> now = keyOf(k, after);
+      bool known = false;
+      std::optional<Bytes> was = storedKeyOf(k, before, known);
+      if (known && was == now) continue;  // only a changed key moves its entry
+      removeEntry(k, was, known, id);
+      if (now) insertEntry(k, *now, id);
+    }
+  });
 }
 
 void IndexWriter::flush() {
-  for (auto& k : indexes_)
-    if (k.tree) k.tree->flush();
+  guarded([&] {
+    for (auto& k : indexes_)
+      if (k.tree) k.tree->flush();
+  });
 }
 
 void IndexWriter::writeCounts(uint8_t* tdef) const {

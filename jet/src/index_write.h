@@ -46,10 +46,15 @@ class IndexWriter {
     uint32_t distinct = 0;            // distinct keys, kept as entries come and go
     bool changed = false;             // written in this transaction
   };
+  void checkAll(const std::vector<Value>& values, std::optional<RowId> self);
   std::optional<Bytes> keyOf(const Kept& k, const std::vector<Value>& values) const;
   // The key the index holds for these values; `known` false when it cannot be computed.
   std::optional<Bytes> storedKeyOf(const Kept& k, const std::vector<Value>& values, bool& known) const;
   IndexTree& tree(Kept& k);
+  // Runs a change of the trees; one that fails half-way leaves them unusable, so that the
+  // transaction cannot commit a half-changed index (the checks' refusals change nothing).
+  template <class F>
+  void guarded(F&& change, bool onlyReads = false);
   void insertEntry(Kept& k, const Bytes& key, RowId id);
   void removeEntry(Kept& k, std::optional<Bytes> key, bool known, RowId id);
 
@@ -58,6 +63,7 @@ class IndexWriter {
   const Format& f_;
   const TableDef& def_;
   std::vector<Kept> indexes_;
+  bool broken_ = false;
 };
 
 }  // namespace jet

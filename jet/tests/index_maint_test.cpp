@@ -439,6 +439,61 @@ TEST(IndexMaintenance, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(inconsistencies(*db), "");
 }
 
+// A damaged page met half-way through changing an index, after the row is written (here the
+// previous-leaf pointer of the leaf a new entry opens), fails the whole transaction even when
+// the caller goes on: the file stays as it was rather than keep a row its index lacks.
+TEST(IndexMaintenance, AnIndexHalfChangedNeverCommits) {
+  jettest::TempDir dir;
+  const std::string file = dir.file("damaged.mdb");
+  uint32_t secondLeaf = 0;
+  {
+    auto db = jet::Database::create(file, {{"Data", {col("ID", ColumnType::Long, true), col("v", ColumnType::Double)},
+                                            {index("PrimaryKey", {"ID"}, true), index("v", {"v"})}}});
+    jet::Table& t = db->table("Data");
+    db->transaction([&] {
+      for (int i = 0; i < 400; ++i) t.insert({Value(), Value::dbl(2.0 * i)});
+    });
+    for (const auto& li : t.indexes())
+      if (li.name == "v") {
+        jet::ReadScope scope(*t.impl().db);
+        jet::IndexPage root = jet::readIndexPage(t.impl().pages(), t.realIndexes()[li.realIndex].firstPage);
+        ASSERT_FALSE(root.leaf);
+        secondLeaf = root.childTail ? root.childTail : root.entries.back().child;
+      }
+  }
+  std::string bytes = jettest::readBytes(file);
+  bytes[static_cast<size_t>(secondLeaf) * 4096 + 12] = 1;  // "previous" names the global page map
+  for (int b = 1; b < 4; ++b) bytes[static_cast<size_t>(secondLeaf) * 4096 + 12 + b] = 0;
+  {
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+  jet::Table& t = db->table("Data");
+  // The smallest key of the second leaf, less a little: its entry opens that leaf.
+  jet::RowId first;
+  {
+    jet::ReadScope scope(*t.impl().db);
+    first = jet::readIndexPage(t.impl().pages(), secondLeaf).entries.front().row;
+  }
+  const double least = t.fetch(first)->values[1].asDouble();
+  const std::string before = jettest::readBytes(file);
+  bool failedInside = false;
+  EXPECT_THROW(db->transaction([&] {
+                 t.insert({Value(), Value::dbl(-1.0)});
+                 try {
+                   t.insert({Value(), Value::dbl(least - 1.0)});
+                 } catch (const jet::Error& e) {
+                   failedInside = e.kind() == jet::Error::Kind::Format;
+                 }
+               }),
+               jet::Error);
+  EXPECT_TRUE(failedInside) << "the damaged page was not met";
+  EXPECT_EQ(jettest::readBytes(file), before);
+}
+
 // Access-made files whose tables have numeric keys only (Access 97 and 2000; compIndexTest's
 // index spans several pages): changed, then read alike by both oracles and passed by the
 // verifier.
