@@ -13,9 +13,6 @@ namespace {
 
 using Key = std::vector<uint8_t>;
 
-// Pages held decoded at once; past this, between two changes, the half least recently used is
-// dropped (written back first when changed), so that a long transaction's memory stays bounded.
-constexpr size_t kCacheLimit = 2048;
 constexpr int kMaxDepth = 32;
 
 bool before(const IndexEntry& e, const Key& key, RowId row) {
@@ -54,9 +51,9 @@ struct IndexTree::Node {
 };
 
 IndexTree::IndexTree(PageIo& io, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow,
-                     std::string name)
+                     std::string name, size_t cacheLimit)
     : io_(io), f_(f), owner_(owner), root_(root), usageMapRow_(usageMapRow), name_(std::move(name)),
-      room_(indexPageRoom(f)) {}
+      room_(indexPageRoom(f)), cacheLimit_(std::max<size_t>(cacheLimit, 64)) {}
 
 IndexTree::~IndexTree() = default;
 
@@ -528,7 +525,7 @@ void IndexTree::collapseRoot() {
 }
 
 void IndexTree::trim() {
-  if (cache_.size() <= kCacheLimit) return;
+  if (cache_.size() <= cacheLimit_) return;
   std::vector<Node*> byUse;
   for (auto& [page, n] : cache_) byUse.push_back(n.get());
   std::sort(byUse.begin(), byUse.end(), [](const Node* a, const Node* b) { return a->touched < b->touched; });

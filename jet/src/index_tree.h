@@ -23,7 +23,11 @@ namespace jet {
 
 class IndexTree {
  public:
-  IndexTree(PageIo& io, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow, std::string name);
+  // At most `cacheLimit` pages are held decoded: past it, between two changes, the half least
+  // recently used is dropped (written back first when changed), so that a long transaction's
+  // memory stays bounded.
+  IndexTree(PageIo& io, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow, std::string name,
+            size_t cacheLimit);
   ~IndexTree();
 
   // The row of an entry holding `key`, other than `except`'s.
@@ -79,6 +83,7 @@ class IndexTree {
   uint32_t owner_, root_, usageMapRow_;
   std::string name_;
   uint32_t room_;
+  size_t cacheLimit_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
   uint64_t clock_ = 0;
 };

@@ -71,8 +71,7 @@ std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def) {
   return "";
 }
 
-IndexWriter::IndexWriter(PageIo& io, PageSource& src, const Format& f, const TableDef& def)
-    : io_(io), src_(src), f_(f), def_(def) {
+IndexWriter::IndexWriter(PageIo& io, const Format& f, const TableDef& def) : io_(io), f_(f), def_(def) {
   for (const auto& ri : def.realIndexes) {
     Kept k;
     k.info = &ri;
@@ -126,7 +125,9 @@ std::optional<Bytes> IndexWriter::storedKeyOf(const Kept& k, const std::vector<V
 
 IndexTree& IndexWriter::tree(Kept& k) {
   if (!k.tree) {
-    k.tree = std::make_unique<IndexTree>(io_, f_, def_.page, k.info->firstPage, k.info->usageMapRow, k.name);
+    // The table's indexes share a budget of decoded pages (some 4,000: tens of megabytes).
+    const size_t share = 4096 / std::max<size_t>(indexes_.size(), 1);
+    k.tree = std::make_unique<IndexTree>(io_, f_, def_.page, k.info->firstPage, k.info->usageMapRow, k.name, share);
     // The count the definition holds may be stale (Access lets it go); a one-page index is
     // counted anew, a larger one kept from there on by comparing each entry with its neighbours.
     std::optional<uint32_t> exact = k.tree->distinctKeysOfLeafRoot();

@@ -21,7 +21,7 @@ std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def);
 
 class IndexWriter {
  public:
-  IndexWriter(PageIo& io, PageSource& src, const Format& f, const TableDef& def);
+  IndexWriter(PageIo& io, const Format& f, const TableDef& def);
   ~IndexWriter();
   bool empty() const { return indexes_.empty(); }
 
@@ -59,7 +59,6 @@ class IndexWriter {
   void removeEntry(Kept& k, std::optional<Bytes> key, bool known, RowId id);
 
   PageIo& io_;
-  PageSource& src_;
   const Format& f_;
   const TableDef& def_;
   std::vector<Kept> indexes_;

@@ -74,7 +74,7 @@ TableWriter::TableWriter(WriteSession& s, Table::Impl& t)
   rowCount_ = def_.rowCount;
   autonumber_ = def_.autonumber;
   for (const auto& m : def_.longValueMaps) longMaps_[m.columnNumber] = {m.ownedPagesPointer, m.freePagesPointer};
-  indexes_ = std::make_unique<IndexWriter>(io_, t.pages(), format_, def_);
+  indexes_ = std::make_unique<IndexWriter>(io_, format_, def_);
 }
 
 TableWriter::~TableWriter() = default;
