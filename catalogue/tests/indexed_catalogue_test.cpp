@@ -123,7 +123,8 @@ TEST(IndexedCatalogue, ANameTheIndexCannotHoldIsRefusedInCzechAndNothingIsWritte
   ASSERT_TRUE(table.beginAdd());
   table.setText(kSurovina, QString::fromUtf8("kompost №1"));
   const QString problem = table.commitEdit();
-  EXPECT_TRUE(problem.startsWith(QString::fromUtf8("Katalog hodnotu nepřijal"))) << problem.toStdString();
+  EXPECT_TRUE(problem.startsWith(QString::fromUtf8("Katalog hodnotu nepřijal: znak „№“ v poli „surovina“")))
+      << problem.toStdString();
   EXPECT_TRUE(table.isAdding());  // the user's text is kept
   EXPECT_EQ(bytesOf(path), before);
 
