@@ -2,7 +2,8 @@
 // screen with the catalogue's first record drawn, against a minimal Qt program showing one
 // empty window, run alternately under one private Xvfb. Prints medians and their ratio, on
 // the shipped catalogue and on a large generated one; beside them the same window with one
-// line of text, which shows what the first font and glyphs alone cost.
+// line of text, which shows what the first font and glyphs alone cost, and with the texts of
+// the main window's first screen in its fonts, which shows what all its fonts and glyphs cost.
 //
 //   bench_startup [--runs N] [--rows N] [--program PATH]
 //     --rows: records of the large catalogue (default 1000000; 0 skips it)
@@ -242,22 +243,25 @@ void Compare(Screen& screen, const std::string& display, const std::string& labe
   const Target program{"the program", programPath, "", kFirstRecordName, TextShown};
   const Target window{"the empty window", MURVELA_WINDOW, "", kMiddle, Painted};
   const Target text{"the window with a line", MURVELA_WINDOW, "text", kFirstRecordName, TextShown};
+  const Target fonts{"the window with the texts", MURVELA_WINDOW, "fonts", kFirstRecordName,
+                     TextShown};
   // One start of each first, so that all run from a warm file cache.
-  StartOnce(screen, display, program, folder);
-  StartOnce(screen, display, window, folder);
-  StartOnce(screen, display, text, folder);
-  std::vector<double> ours, oursMapped, floor, line;
+  for (const Target* t : {&program, &window, &text, &fonts}) StartOnce(screen, display, *t, folder);
+  std::vector<double> ours, oursMapped, floor, line, texts;
   for (int i = 0; i < runs; ++i) {
     const Times t = StartOnce(screen, display, program, folder);
     ours.push_back(t.shown);
     oursMapped.push_back(t.mapped);
     floor.push_back(StartOnce(screen, display, window, folder).shown);
     line.push_back(StartOnce(screen, display, text, folder).shown);
+    texts.push_back(StartOnce(screen, display, fonts, folder).shown);
   }
-  const double a = Median(ours), b = Median(floor), c = Median(line);
+  const double a = Median(ours), b = Median(floor), c = Median(line), d = Median(texts);
   std::printf("%s\n  program %6.1f ms (window mapped at %.1f)   empty window %6.1f ms   "
-              "ratio %.2f\n  (a window with one line of text: %.1f ms; the program costs %.2f of it)\n",
-              label.c_str(), a, Median(oursMapped), b, a / b, c, a / c);
+              "ratio %.2f\n  (a window with one line of text: %.1f ms; the program costs %.2f of it)\n"
+              "  (the window's first-screen texts in its fonts, no controls: %.1f ms = %.2f of the "
+              "empty window; the program costs %.2f of it)\n",
+              label.c_str(), a, Median(oursMapped), b, a / b, c, a / c, d, d / b, a / d);
   std::fflush(stdout);
 }
 
