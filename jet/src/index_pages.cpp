@@ -1,6 +1,7 @@
 #include "index_pages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 
@@ -39,7 +40,9 @@ IndexPage parseIndexPage(const uint8_t* p, const Format& f, uint32_t page, const
   ip.prefixLength = f.version == Version::Jet3 ? p[L.prefixLength] : rd16(p + L.prefixLength);
   const uint32_t start = L.mask + L.maskLength;
   const uint32_t tail = ip.leaf ? 4 : 8;  // row pointer, and the child page in nodes
-  uint32_t prefix = 0, last = 0;
+  uint32_t prefix = 0, last = 0, count = 0;
+  for (uint32_t i = 0; i < L.maskLength; ++i) count += static_cast<uint32_t>(std::popcount(p[L.mask + i]));
+  ip.entries.reserve(count);
   std::vector<uint8_t> bytes;  // one entry, prefix restored
   for (uint32_t bit = 0; bit < L.maskLength * 8; ++bit) {
     if (!(p[L.mask + bit / 8] >> (bit % 8) & 1)) continue;

@@ -74,8 +74,12 @@ IndexTree::Node* IndexTree::load(uint32_t page) {
   n->next = ip.next;
   n->tail = ip.leaf ? 0 : ip.childTail;
   n->entries = std::move(ip.entries);
-  recount(n.get());
-  n->dirty = false;
+  n->bytes = 0;
+  for (const auto& e : n->entries) n->bytes += storedSize(e, n->leaf);
+  // Every entry was read with the prefix the page gives (the first has at least a byte more
+  // when it is followed).
+  if (!n->entries.empty())
+    n->prefix = std::min<size_t>(ip.prefixLength, storedSize(n->entries.front(), n->leaf) - 1);
   n->touched = ++clock_;
   Node* raw = n.get();
   cache_.emplace(page, std::move(n));
