@@ -38,7 +38,11 @@ void appendFloating(Bytes& out, uint64_t bits, int bytes) {
 
 }  // namespace
 
-bool textSortOrderKept(Version version, uint16_t sortOrder) { return textCollation(version, sortOrder).has_value(); }
+bool textKeysKept(Version version, const Column& column, bool ascending) {
+  const std::optional<TextCollation> collation = textCollation(version, column);
+  // Descending "General legacy" keys are not seen in Access-made files.
+  return collation && (ascending || *collation == TextCollation::General97);
+}
 
 bool keyAllNull(const std::vector<Column>& columns, const RealIndexInfo& index, const std::vector<Value>& values) {
   for (const auto& ic : index.columns) {
@@ -113,13 +117,11 @@ std::optional<Bytes> indexKey(const std::vector<Column>& columns, const RealInde
           break;
         }
         case ColumnType::Text: {
-          std::optional<TextCollation> collation = textCollation(version, c->sortOrder);
+          std::optional<TextCollation> collation = textCollation(version, *c);
           if (!collation)
-            return refuse("column \"" + c->name + "\": text keys of this file's sort order are not known");
-          // Access 97 codes are those of Western (1252) text; other code pages collate otherwise.
-          if (*collation == TextCollation::General97 && c->codePage != 1252)
-            return refuse("column \"" + c->name + "\": text keys in code page " + std::to_string(c->codePage) +
-                          " are not known");
+            return refuse("column \"" + c->name + "\": text keys of its sort order (" + std::to_string(c->sortOrder) +
+                          ", version " + std::to_string(c->sortOrderVersion) + ", code page " +
+                          std::to_string(c->codePage) + ") are not known");
           std::string why, character;
           std::optional<Bytes> text = textIndexKey(*collation, v.asText(), ic.ascending, &why, &character);
           if (!text) {

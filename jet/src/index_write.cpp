@@ -11,8 +11,8 @@ namespace jet {
 
 namespace {
 
-bool keptType(const Column& c, Version version) {
-  if (c.type == ColumnType::Text) return textSortOrderKept(version, c.sortOrder);
+bool keptType(const Column& c, bool ascending, Version version) {
+  if (c.type == ColumnType::Text) return textKeysKept(version, c, ascending);
   switch (c.type) {
     case ColumnType::Boolean:
     case ColumnType::Byte:
@@ -58,9 +58,10 @@ std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def) {
       for (const auto& col : def.columns)
         if (col.number == ic.columnNumber) c = &col;
       if (!c) return "table \"" + def.name + "\": the index \"" + name + "\" names a column the table lacks";
-      if (!keptType(*c, src.format().version))
+      if (!keptType(*c, ic.ascending, src.format().version))
         return "table \"" + def.name + "\": the index \"" + name + "\" on the " + columnTypeName(c->type) +
-               " column \"" + c->name + "\" cannot be kept up to date yet; the table is read-only";
+               " column \"" + c->name + "\"" + (c->type == ColumnType::Text ? " (in its sort order and direction)" : "") +
+               " cannot be kept up to date yet; the table is read-only";
     }
     if (ri.firstPage == 0 || ri.firstPage >= src.pageCount())
       return "table \"" + def.name + "\": the index \"" + name + "\" has no root page; the table is read-only";

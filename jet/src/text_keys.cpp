@@ -157,10 +157,12 @@ std::optional<Bytes> generalLegacy(const std::u32string& text, const std::string
 
 }  // namespace
 
-std::optional<TextCollation> textCollation(Version version, uint16_t sortOrder) {
-  if (sortOrder != 1033) return std::nullopt;
-  if (version == Version::Jet3) return TextCollation::General97;
-  if (version == Version::Jet4) return TextCollation::GeneralLegacy;
+std::optional<TextCollation> textCollation(Version version, const Column& column) {
+  if (column.sortOrder != 1033) return std::nullopt;
+  // Access 97 codes are those of Western (1252) text; other code pages collate otherwise.
+  if (version == Version::Jet3 && column.codePage == 1252) return TextCollation::General97;
+  // 1033 in a newer version is the later "General" order, whose codes differ.
+  if (version == Version::Jet4 && column.sortOrderVersion == 0) return TextCollation::GeneralLegacy;
   return std::nullopt;
 }
 

@@ -20,8 +20,9 @@ enum class TextCollation {
   GeneralLegacy,  // Jet4, sort order 1033
 };
 
-// The collation of a text column's keys in this file version, or nullopt when we know none.
-std::optional<TextCollation> textCollation(Version version, uint16_t sortOrder);
+// The collation of a text column's keys in this file version, or nullopt when we know none
+// (another sort order, a newer version of it, Access 97 text in a code page other than 1252).
+std::optional<TextCollation> textCollation(Version version, const Column& column);
 
 // What we know of one character in a collation.
 struct TextKeyCode {

@@ -134,8 +134,8 @@ std::vector<TextKeySample> corpusTextKeySamples() {
                                                  return c->type == jet::ColumnType::Text;
                                                }) - parts.begin());
         const jet::Column* c = parts[at];
-        std::optional<TextCollation> collation = jet::textCollation(version, c->sortOrder);
-        if (!collation || (*collation == TextCollation::General97 && c->codePage != 1252)) continue;
+        std::optional<TextCollation> collation = jet::textCollation(version, *c);
+        if (!collation) continue;
         const bool ascending = ri.columns[at].ascending;
         for (const auto& e : jet::readIndexEntries(t.impl().pages(), ri.firstPage)) {
           auto row = rows.find(e.row);
