@@ -544,4 +544,62 @@ TEST(IndexMaintenance, AccessMadeTablesWithNumericKeys) {
   }
 }
 
+// Damaged index pages under changes: each change is made or refused with an error, never a
+// crash or a hang (run under the sanitizers in CI).
+TEST(IndexMaintenance, DamagedIndexPagesGiveErrorsNotCrashes) {
+  jettest::TempDir dir;
+  const std::string pristine = dir.file("pristine.mdb"), file = dir.file("damaged.mdb");
+  {
+    auto db = jet::Database::create(pristine, indexedSpec());
+    jet::Table& t = db->table("Smes");
+    std::mt19937 gen(5);
+    db->transaction([&] {
+      for (int k = 0; k < 1200; ++k) t.insert(rowFor(k, gen));
+    });
+  }
+  const std::string bytes = jettest::readBytes(pristine);
+  const size_t pageSize = 4096;
+  std::vector<size_t> indexPages;
+  for (size_t p = 1; (p + 1) * pageSize <= bytes.size(); ++p)
+    if (bytes[p * pageSize] == 0x03 || bytes[p * pageSize] == 0x04) indexPages.push_back(p);
+  ASSERT_GT(indexPages.size(), 7u);
+  std::mt19937 gen(11);
+  int refused = 0;
+  for (int round = 0; round < 120; ++round) {
+    std::string damaged = bytes;
+    const size_t page = indexPages[gen() % indexPages.size()];
+    for (unsigned k = 0, n = 1 + gen() % 12; k < n; ++k)
+      damaged[page * pageSize + gen() % pageSize] = static_cast<char>(gen());
+    {
+      std::filesystem::remove(file);
+      std::FILE* out = std::fopen(file.c_str(), "wb");
+      ASSERT_TRUE(out);
+      std::fwrite(damaged.data(), 1, damaged.size(), out);
+      std::fclose(out);
+    }
+    try {
+      auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+      jet::Table& t = db->table("Smes");
+      std::vector<jet::RowId> ids;
+      jet::Row r;
+      for (auto scan = t.scan(); scan.next(r) && ids.size() < 40;) ids.push_back(r.id);
+      for (int op = 0; op < 12; ++op) {
+        try {
+          const jet::RowId id = ids[gen() % ids.size()];
+          switch (gen() % 3) {
+            case 0: t.insert(rowFor(5000 + round * 20 + op, gen)); break;
+            case 1: t.update(id, rowFor(9000 + round * 20 + op, gen)); break;
+            default: t.remove(id); break;
+          }
+        } catch (const jet::Error&) {
+          ++refused;
+        }
+      }
+    } catch (const jet::Error&) {
+      ++refused;
+    }
+  }
+  RecordProperty("refused", refused);
+}
+
 }  // namespace
