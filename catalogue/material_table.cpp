@@ -120,8 +120,11 @@ void MaterialTable::open(const QString& fileName) {
                                   .arg(QString::fromStdString(db_->readOnlyReason()))
                             : messages::readOnlyFilePermission();
     else if (!table.writable())
-      readOnlyReason_ = QStringLiteral("program do této tabulky nemůže bezpečně zapisovat (%1)")
-                            .arg(QString::fromStdString(table.readOnlyReason()));
+      readOnlyReason_ = !table.readOnlyIndex().empty()
+                            ? messages::readOnlyIndex(QString::fromStdString(table.readOnlyIndex()),
+                                                      QString::fromStdString(table.readOnlyReason()))
+                            : QStringLiteral("program do této tabulky nemůže bezpečně zapisovat (%1)")
+                                  .arg(QString::fromStdString(table.readOnlyReason()));
     index_.reset(table);
     table_ = &table;
     lastCount_ = table.rowCount();

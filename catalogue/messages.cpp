@@ -77,6 +77,12 @@ QString readOnlyBesideAccess(const QString& lockFile) {
       .arg(lockFile);
 }
 
+QString readOnlyIndex(const QString& index, const QString& detail) {
+  return QStringLiteral("tabulka katalogu má index „%1“, který program zatím neumí při změnách udržovat; "
+                        "aby index nepoškodil, do tabulky nezapisuje (%2)")
+      .arg(index, detail);
+}
+
 QString tableMissing(const QString& path, const QString& table) {
   return QStringLiteral("V souboru „%1“ chybí tabulka „%2“ s katalogem materiálů. Použijte soubor "
                         "katalogu, který tuto tabulku obsahuje.")

@@ -19,6 +19,8 @@ QString readOnlyFilePermission();
 QString readOnlyLocked();
 // The lock file of Access lies beside the catalogue: Access may have it open.
 QString readOnlyBesideAccess(const QString& lockFile);
+// The table has an index the program cannot keep exact when rows change.
+QString readOnlyIndex(const QString& index, const QString& detail);
 QString tableMissing(const QString& path, const QString& table);
 QString fieldMissing(const QString& path, const QString& table, const QString& field);
 QString fieldWrongKind(const QString& path, const QString& table, const QString& field,

@@ -135,5 +135,40 @@ TEST(IndexedCatalogue, ANameTheIndexCannotHoldIsRefusedInCzechAndNothingIsWritte
   EXPECT_EQ(mdbJson(path).size(), 3u);
 }
 
+// An index the program cannot keep (here: the name's sort order in a version whose keys we do
+// not know) leaves the catalogue read-only, saying which index and why, in Czech.
+TEST(IndexedCatalogue, AnIndexTheProgramCannotKeepOpensItReadOnlyNamingTheIndex) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  makeIndexedCatalogue(path, true);
+  qint64 at = 0;
+  {
+    auto db = jet::Database::open(QFile::encodeName(path).toStdString(), jet::OpenMode::ReadOnly);
+    const jet::Table& t = db->table("Tabulka1");
+    const jet::Column& name = t.columns()[static_cast<size_t>(t.columnIndex("surovina"))];
+    at = qint64{t.definitionPage()} * 4096 + name.definitionOffset + 14;  // the sort order's version
+  }
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write("\x01", 1), 1);
+  }
+  {
+    auto db = jet::Database::open(QFile::encodeName(path).toStdString(), jet::OpenMode::ReadOnly);
+    const jet::Table& t = db->table("Tabulka1");
+    ASSERT_EQ(t.columns()[static_cast<size_t>(t.columnIndex("surovina"))].sortOrderVersion, 1);
+  }
+  MaterialTable table(CzechNumberLocale());
+  table.open();
+  ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
+  EXPECT_TRUE(table.isReadOnly());
+  EXPECT_TRUE(table.readOnlyReason().startsWith(QString::fromUtf8("tabulka katalogu má index „surovina“")))
+      << table.readOnlyReason().toStdString();
+  EXPECT_TRUE(table.problem().contains(QString::fromUtf8("je otevřen jen pro čtení"))) << table.problem().toStdString();
+  EXPECT_EQ(table.current().surovina, "slama");  // still browsable
+}
+
 }  // namespace
 }  // namespace murvela

@@ -46,28 +46,35 @@ bool isRequired(const TableDef& def, const RealIndexInfo& ri) {
 
 }  // namespace
 
-std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def) {
+std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def, std::string* index) {
+  auto blame = [&](const std::string& name, std::string why) {
+    if (index) *index = name;
+    return why;
+  };
   for (const auto& li : def.indexes)
     if (li.foreign || li.relatedTablePage != 0)
-      return "table \"" + def.name + "\": the index \"" + li.name +
-             "\" belongs to a relationship between tables, which cannot be kept up to date yet; the table is read-only";
+      return blame(li.name, "table \"" + def.name + "\": the index \"" + li.name +
+                                "\" belongs to a relationship between tables, which cannot be kept up to date yet; the "
+                                "table is read-only");
   for (const auto& ri : def.realIndexes) {
     const std::string name = nameOf(def, ri);
     for (const auto& ic : ri.columns) {
       const Column* c = nullptr;
       for (const auto& col : def.columns)
         if (col.number == ic.columnNumber) c = &col;
-      if (!c) return "table \"" + def.name + "\": the index \"" + name + "\" names a column the table lacks";
+      if (!c) return blame(name, "table \"" + def.name + "\": the index \"" + name + "\" names a column the table lacks");
       if (!keptType(*c, ic.ascending, src.format().version))
-        return "table \"" + def.name + "\": the index \"" + name + "\" on the " + columnTypeName(c->type) +
-               " column \"" + c->name + "\"" + (c->type == ColumnType::Text ? " (in its sort order and direction)" : "") +
-               " cannot be kept up to date yet; the table is read-only";
+        return blame(name, "table \"" + def.name + "\": the index \"" + name + "\" on the " + columnTypeName(c->type) +
+                               " column \"" + c->name + "\"" +
+                               (c->type == ColumnType::Text ? " (in its sort order and direction)" : "") +
+                               " cannot be kept up to date yet; the table is read-only");
     }
+    const std::string at = "table \"" + def.name + "\": the index \"" + name + "\" has ";
     if (ri.firstPage == 0 || ri.firstPage >= src.pageCount())
-      return "table \"" + def.name + "\": the index \"" + name + "\" has no root page; the table is read-only";
+      return blame(name, at + "no root page; the table is read-only");
     auto root = src.page(ri.firstPage);
     if ((*root)[0] != 0x04 && (*root)[0] != 0x03)
-      return "table \"" + def.name + "\": the index \"" + name + "\" has no index page at its root; the table is read-only";
+      return blame(name, at + "no index page at its root; the table is read-only");
   }
   return "";
 }

@@ -17,7 +17,8 @@
 namespace jet {
 
 // Why the writer cannot keep every index of this table, naming the index; "" when it can.
-std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def);
+// `index`, when given, receives the name of the index to blame.
+std::string indexMaintenanceRefusal(PageSource& src, const TableDef& def, std::string* index = nullptr);
 
 class IndexWriter {
  public:

@@ -112,6 +112,13 @@ std::string Table::readOnlyReason() const {
   return tableWriteRefusal(impl_->pages(), impl_->definition(), isSystem());
 }
 
+std::string Table::readOnlyIndex() const {
+  Database::Impl& db = *impl_->db;
+  std::string index;
+  if (db.writable) tableWriteRefusal(impl_->pages(), impl_->definition(), isSystem(), &index);
+  return index;
+}
+
 namespace {
 // Checks once per transaction and table: the writer made for it proves it writable.
 void requireWritable(const Table& t) {

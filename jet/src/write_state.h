@@ -57,7 +57,7 @@ struct WriteSession {
 };
 
 // Why the table cannot be written, or "" when it can (given a writable database).
-std::string tableWriteRefusal(PageSource& src, const TableDef& def, bool system);
+std::string tableWriteRefusal(PageSource& src, const TableDef& def, bool system, std::string* index = nullptr);
 
 class IndexWriter;
 

@@ -48,9 +48,9 @@ uint32_t freeInPage(const uint8_t* p, uint32_t ps) {
 
 }  // namespace
 
-std::string tableWriteRefusal(PageSource& src, const TableDef& def, bool system) {
+std::string tableWriteRefusal(PageSource& src, const TableDef& def, bool system, std::string* index) {
   if (system) return "\"" + def.name + "\" is a system table and is not written directly";
-  if (std::string why = indexMaintenanceRefusal(src, def); !why.empty()) return why;
+  if (std::string why = indexMaintenanceRefusal(src, def, index); !why.empty()) return why;
   for (const auto& c : def.columns)
     if (!writableType(c.type) || (c.autonumber && c.type != ColumnType::Long) || c.guidAutonumber ||
         c.fixed != isFixedType(c.type))

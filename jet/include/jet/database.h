@@ -91,6 +91,8 @@ class Table {
   // Writes. Each throws Error(ReadOnly) saying why when the table cannot be written.
   bool writable() const;
   std::string readOnlyReason() const;
+  // The index that keeps the table read-only (one the writer cannot keep exact); "" when none.
+  std::string readOnlyIndex() const;
   RowId insert(const std::vector<Value>& values);
   void update(RowId id, const std::vector<Value>& values);
   void remove(RowId id);
