@@ -119,12 +119,13 @@ void MaterialTable::open(const QString& fileName) {
                             ? QStringLiteral("program do tohoto souboru nemůže bezpečně zapisovat (%1)")
                                   .arg(QString::fromStdString(db_->readOnlyReason()))
                             : messages::readOnlyFilePermission();
-    else if (!table.writable())
-      readOnlyReason_ = !table.readOnlyIndex().empty()
-                            ? messages::readOnlyIndex(QString::fromStdString(table.readOnlyIndex()),
-                                                      QString::fromStdString(table.readOnlyReason()))
+    else if (const std::string why = table.readOnlyReason(); !why.empty()) {
+      const std::string index = table.readOnlyIndex();
+      readOnlyReason_ = !index.empty()
+                            ? messages::readOnlyIndex(QString::fromStdString(index), QString::fromStdString(why))
                             : QStringLiteral("program do této tabulky nemůže bezpečně zapisovat (%1)")
-                                  .arg(QString::fromStdString(table.readOnlyReason()));
+                                  .arg(QString::fromStdString(why));
+    }
     index_.reset(table);
     table_ = &table;
     lastCount_ = table.rowCount();
