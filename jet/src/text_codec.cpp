@@ -19,7 +19,8 @@ const CodePageTable& tableOrThrow(uint16_t codePage) {
   return *t;
 }
 
-// Next code point of UTF-8 text; malformed sequences yield U+FFFD and skip one byte.
+}  // namespace
+
 uint32_t nextCodePoint(const std::string& s, size_t& i) {
   auto b = static_cast<uint8_t>(s[i]);
   if (b < 0x80) {
@@ -43,8 +44,6 @@ uint32_t nextCodePoint(const std::string& s, size_t& i) {
   i += n + 1;
   return cp;
 }
-
-}  // namespace
 
 void appendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {

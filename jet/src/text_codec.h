@@ -26,6 +26,9 @@ std::vector<uint8_t> encodeUcs2(const std::string& utf8);
 // UTF-8 to the compressed form (FF FE, then runs); for text whose column allows it.
 std::vector<uint8_t> encodeJet4Compressed(const std::string& utf8);
 
+// The code point of UTF-8 text at `i`, moving `i` past it; a malformed sequence gives U+FFFD
+// and skips one byte.
+uint32_t nextCodePoint(const std::string& s, size_t& i);
 // Appends code point `cp` as UTF-8.
 void appendUtf8(std::string& out, uint32_t cp);
 
