@@ -123,7 +123,7 @@ TEST(Crash, KilledWriterLeavesIndexesWhole) {
 
 // A journal as a writer leaves it when it dies after writing some of the database.
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  jettest::writeBytes(path, bytes);
 }
 
 TEST(Crash, LeftOverJournalIsRolledBackAndAnUnfinishedOneDropped) {

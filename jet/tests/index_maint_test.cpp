@@ -464,12 +464,7 @@ TEST(IndexMaintenance, AnIndexHalfChangedNeverCommits) {
   std::string bytes = jettest::readBytes(file);
   bytes[static_cast<size_t>(secondLeaf) * 4096 + 12] = 1;  // "previous" names the global page map
   for (int b = 1; b < 4; ++b) bytes[static_cast<size_t>(secondLeaf) * 4096 + 12 + b] = 0;
-  {
-    std::FILE* f = std::fopen(file.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  jettest::writeBytes(file, bytes);
   auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
   jet::Table& t = db->table("Data");
   // The smallest key of the second leaf, less a little: its entry opens that leaf.
@@ -570,13 +565,7 @@ TEST(IndexMaintenance, DamagedIndexPagesGiveErrorsNotCrashes) {
     const size_t page = indexPages[gen() % indexPages.size()];
     for (unsigned k = 0, n = 1 + gen() % 12; k < n; ++k)
       damaged[page * pageSize + gen() % pageSize] = static_cast<char>(gen());
-    {
-      std::filesystem::remove(file);
-      std::FILE* out = std::fopen(file.c_str(), "wb");
-      ASSERT_TRUE(out);
-      std::fwrite(damaged.data(), 1, damaged.size(), out);
-      std::fclose(out);
-    }
+    jettest::writeBytes(file, damaged);
     try {
       auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
       jet::Table& t = db->table("Smes");

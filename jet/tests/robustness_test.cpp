@@ -10,6 +10,7 @@
 
 #include "jet/jet.h"
 #include "oracles.h"
+#include "write_oracle.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(Robustness, MutatedFilesGiveValuesOrErrors) {
           bytes[at] = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
         }
       }
-      std::ofstream(tmp, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      jettest::writeBytes(tmp, bytes);
       try {
         errors += !readEverything(tmp);
       } catch (const std::exception& e) {

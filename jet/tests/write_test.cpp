@@ -404,7 +404,7 @@ TEST(Write, DamagedFilesGiveErrorsNotCrashes) {
       bytes[at] = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
     }
     std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    jettest::writeBytes(file, bytes);
     try {
       auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
       jet::Table& t = db->table("Tabulka1");

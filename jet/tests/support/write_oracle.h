@@ -38,5 +38,7 @@ class TempDir {
 };
 
 std::string readBytes(const std::string& path);
+// Replaces the file's contents with `bytes`.
+void writeBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace jettest
