@@ -2,8 +2,13 @@
 // currency, dates, GUIDs and the shortest float texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "jet/jet.h"
 #include "table/row.h"
@@ -215,6 +220,69 @@ TEST(Values, ShortestFloatTextReadsBack) {
     EXPECT_EQ(jet::formatDouble(e).size(), jet::formatDouble(std::strtod(jet::formatDouble(e).c_str(), nullptr)).size());
   }
   EXPECT_EQ(jet::Value::currency(35000).toString(), "3.5");
+}
+
+// The text of a float or double: its shortest digits (those of std::to_chars) in fixed notation
+// for up to four decimals below 10^7 / 10^15, else std::to_chars' plain form.
+template <class T>
+std::string referenceText(T v) {
+  char buf[64];
+  if (std::isnan(v)) return "nan";  // whatever its sign bit
+  if (std::isfinite(v) && v != 0) {
+    char sci[64];
+    std::string s(sci, std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr);
+    size_t e = s.find('e'), dot = s.find('.');
+    int decimals = (dot == std::string::npos ? 0 : static_cast<int>(e - dot - 1)) - std::stoi(s.substr(e + 1));
+    decimals = std::max(decimals, 0);
+    const double limit = sizeof(T) == sizeof(float) ? 1e7 : 1e15, d = v;
+    if (decimals <= 4 && std::fabs(d) < limit && std::fabs(d * std::pow(10.0, decimals)) < limit)
+      return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+  }
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+TEST(Values, FloatTextIsShortestDigitsInOneLayout) {
+  const std::pair<float, const char*> singles[] = {
+      {100000.0f, "100000"}, {1e7f, "1e+07"},        {9999999.0f, "9999999"},     {1e-5f, "1e-05"},
+      {0.0001f, "0.0001"},   {0.00012f, "0.00012"},  {123456792.0f, "123456792"}, {3.4028235e38f, "3.4028235e+38"},
+      {1e-45f, "1e-45"},     {-1.5e-7f, "-1.5e-07"}, {0.0f, "0"},                 {-0.0f, "-0"}};
+  for (const auto& [v, text] : singles) EXPECT_EQ(jet::formatSingle(v), text) << text;
+  const std::pair<double, const char*> doubles[] = {
+      {1e15, "1e+15"},     {999999999999999.0, "999999999999999"}, {1e22, "1e+22"},
+      {5e-324, "5e-324"},  {123456789012345678.0, "123456789012345680"},
+      {0.1, "0.1"},        {2.5e-5, "2.5e-05"},                    {1.7976931348623157e308, "1.7976931348623157e+308"}};
+  for (const auto& [v, text] : doubles) EXPECT_EQ(jet::formatDouble(v), text) << text;
+  // Across the whole range (every bit pattern in steps, and values with few decimals): the
+  // digits are std::to_chars', the layout the one rule.
+  uint64_t x = 88172645463325252ull;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  for (uint64_t i = 0; i < 200000; ++i) {
+    uint32_t fb = static_cast<uint32_t>(i * 21473u + (next() & 0xFFFF));
+    float f;
+    std::memcpy(&f, &fb, 4);
+    uint64_t db = next();
+    double d;
+    std::memcpy(&d, &db, 8);
+    const double shortish = static_cast<double>(next() % 10000000) / std::pow(10.0, static_cast<double>(next() % 9));
+    for (float v : {f, static_cast<float>(shortish)}) {
+      ASSERT_EQ(jet::formatSingle(v), referenceText(v)) << fb;
+      if (std::isfinite(v)) {
+        jet::ShortestDecimal s = jet::shortestDecimal(v);
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "%s%llue%d", s.negative ? "-" : "", static_cast<unsigned long long>(s.digits),
+                      s.exponent);
+        std::string t(b, std::to_chars(b, b + sizeof b, v, std::chars_format::scientific).ptr);
+        ASSERT_EQ(std::strtof(a, nullptr), v) << t;
+        ASSERT_EQ(std::to_string(s.digits).size(), t.find('e') - (t[0] == '-') - (t.find('.') != std::string::npos))
+            << t;
+      }
+    }
+    for (double v : {d, shortish, static_cast<double>(static_cast<int64_t>(db >> 8)), shortish * 1e-5})
+      ASSERT_EQ(jet::formatDouble(v), referenceText(v)) << db;
+  }
 }
 
 TEST(Values, GuidTextAndEqualityByKind) {

@@ -166,7 +166,19 @@ class Value {
 
 // Currency count of 1/10000 to exact decimal text ("-12.5", "3").
 std::string formatCurrency(int64_t ten_thousandths);
-// Shortest round-trip decimal text of a float / double ("0.1", "1e+30", "nan", "inf").
+// The shortest decimal that reads back to a finite float / double: digits x 10^exponent, the
+// digits without trailing zeros (0 for zero). Of several such, the nearest to the value, a tie
+// to even digits: the digits std::to_chars gives.
+struct ShortestDecimal {
+  uint64_t digits = 0;
+  int exponent = 0;
+  bool negative = false;
+};
+ShortestDecimal shortestDecimal(float v);
+ShortestDecimal shortestDecimal(double v);
+// Shortest round-trip decimal text of a float / double: fixed notation for up to four decimals
+// below 10^7 (float) or 10^15 (double), else the shorter of fixed and scientific ("0.1", "1e+30",
+// "1e-05", "nan", "inf").
 std::string formatSingle(float v);
 std::string formatDouble(double v);
 // The same text written to `buf` (at least 32 bytes); returns the end of what was written.
