@@ -181,7 +181,9 @@ ShortestDecimal shortestDecimal(double v);
 // "1e-05", "nan", "inf").
 std::string formatSingle(float v);
 std::string formatDouble(double v);
-// The same text written to `buf` (at least 32 bytes); returns the end of what was written.
+// The same text written to `buf` (at least kFloatTextRoom bytes, of which the text takes at most
+// 25); returns the end of the text.
+constexpr size_t kFloatTextRoom = 48;
 char* formatSingleTo(char* buf, float v);
 char* formatDoubleTo(char* buf, double v);
 

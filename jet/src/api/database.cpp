@@ -4,6 +4,7 @@
 #include "api/impl_access.h"
 #include "format/text_codec.h"
 #include "table/data_page.h"
+#include "table/fields.h"
 #include "table/long_value.h"
 #include "table/properties.h"
 #include "table/row.h"
@@ -413,6 +414,74 @@ bool Cursor::next(Row& row) {
   // Swapped, not moved: the caller's previous row goes back into the batch to be reused.
   std::swap(row, batch_[nextRow_++]);
   return true;
+}
+// ---- FieldCursor ----
+
+FieldCursor Table::fields(const std::vector<size_t>& columns, ReadOptions options) const {
+  const size_t count = this->columns().size();
+  std::vector<uint16_t> wanted;
+  if (columns.empty())
+    for (size_t i = 0; i < count; ++i) wanted.push_back(static_cast<uint16_t>(i));
+  for (size_t c : columns) {
+    if (c >= count)
+      throw Error(Error::Kind::Value, "table \"" + name() + "\" has no column " + std::to_string(c),
+                  Error::Facts{impl_->db->path, {}, {}, 0});
+    wanted.push_back(static_cast<uint16_t>(c));
+  }
+  return FieldCursor(this, std::move(wanted), options);
+}
+
+FieldCursor::FieldCursor(const Table* table, std::vector<uint16_t> columns, ReadOptions options)
+    : table_(table), wanted_(std::move(columns)), options_(options) {
+  pages_ = table->dataPages();
+}
+
+bool FieldCursor::next() {
+  if (row_ + 1 < rows_) {
+    ++row_;
+    return true;
+  }
+  Table::Impl& t = *table_->impl_;
+  while (nextPage_ < pages_.size()) {
+    batch_.clear();
+    row_ = rows_ = 0;
+    ReadScope scope(*t.db);
+    const TableDef& d = t.definition();
+    batch_.columns = d.columns.size();
+    const std::vector<FieldRead> reads = planFields(t.pager().format(), d, wanted_);
+    for (int k = 0; k < 16 && nextPage_ < pages_.size() && batch_.ids.size() < 1024; ++k)
+      decodeFieldsOnPage(t.pager(), d, pages_[nextPage_++], reads, options_, t.layout, batch_);
+    if (hasComplexColumn(d) && !t.db->readingHiddenTables)
+      for (size_t k = 0; k < batch_.cellsUsed; ++k) {
+        FieldBatch::Cell& c = batch_.cells[k];
+        if (c.kind != Value::Kind::Complex || !c.boxed) continue;
+        ComplexValue v = batch_.others[c.at].asComplex();
+        t.addAttachments(d.columns[k % batch_.columns], v);
+        batch_.others[c.at] = Value::complex(std::move(v));
+      }
+    rows_ = batch_.ids.size();
+    if (rows_ > 0) return true;
+  }
+  return false;
+}
+
+Value FieldCursor::value(size_t column) const {
+  const FieldBatch::Cell& c = cell(column);
+  if (c.boxed) return batch_.others[c.at];
+  using K = Value::Kind;
+  switch (c.kind) {
+    case K::Boolean: return Value::boolean(c.b);
+    case K::Byte: return Value::byte(static_cast<uint8_t>(c.i));
+    case K::Integer: return Value::integer(static_cast<int16_t>(c.i));
+    case K::Long: return Value::longInt(static_cast<int32_t>(c.i));
+    case K::BigInt: return Value::bigInt(c.i);
+    case K::Currency: return Value::currency(c.i);
+    case K::Single: return Value::single(c.f);
+    case K::Double: return Value::dbl(c.d);
+    case K::DateTime: return Value::dateTime(c.d);
+    case K::Text: return Value::text(std::string(text(column)));
+    default: return Value::null();
+  }
 }
 #undef JET_READ
 

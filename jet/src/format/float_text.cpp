@@ -17,6 +17,9 @@ namespace {
 
 using u128 = unsigned __int128;
 
+// The steps of the common case, inlined into one another: they run once a number.
+#define JET_INLINE inline __attribute__((always_inline))
+
 constexpr u128 pow10(int k) {
   u128 p = 1;
   for (int i = 0; i < k; ++i) p *= 10;
@@ -89,10 +92,10 @@ ShortestDecimal exactShortest(uint64_t m2, int e2, bool lowerCloser, int k) {
 
 // The shortest decimal of m2 * 2^e2 (m2 > 0, e2 <= 0, the interval symmetric: m2 is not a power
 // of two) in one step: with 10^-k below the interval's width and 10^(1-k) above it, the interval
-// holds at most one multiple of 10^(1-k), which is then the shortest (zeros dropped); otherwise
-// the multiple of 10^-k nearest the value. `Wide` holds 2 m2 10^k and 2^(1-e2).
+// holds at most one multiple of 10^(1-k), which is then the shortest once its trailing zeros are
+// dropped; otherwise the multiple of 10^-k nearest the value. `Wide` holds 2 m2 10^k and 2^(1-e2).
 template <class Wide>
-ShortestDecimal nearShortest(uint64_t m2, int e2, int k) {
+JET_INLINE ShortestDecimal nearShortest(uint64_t m2, int e2, int k) {
   const bool acceptBounds = (m2 & 1) == 0;
   const int s = 1 - e2;  // the interval's ends are (2 m2 -+ 1) * 2^(e2-1)
   const auto p = static_cast<Wide>(kPow10[k]);
@@ -105,15 +108,14 @@ ShortestDecimal nearShortest(uint64_t m2, int e2, int k) {
   const uint64_t tens = upper - upper % 10;
   ShortestDecimal d;
   if (tens > vm || (tens == vm && vmTaken)) {
-    d.digits = tens / 10;
+    d.digits = tens / 10;  // may end in zeros: the caller drops them
     d.exponent = 1 - k;
-    dropZeros(d);
     return d;
   }
   // A multiple of 10 would have been taken above: the nearest has no trailing zero.
   const Wide fraction = xr & mask, half = Wide(1) << (s - 1);
   uint64_t c = vr + (fraction > half || (fraction == half && (vr & 1)));
-  if (c == vm && !vmTaken) ++c;
+  c += c == vm && !vmTaken;
   d.digits = c;
   d.exponent = -k;
   return d;
@@ -146,8 +148,9 @@ ShortestDecimal libraryShortest(T v) {
 
 // v = m2 * 2^e2 with a mantissa of Mantissa bits after the hidden one. The exact paths need
 // e2 <= 0 (values below 2^(Mantissa+1)) and 10^k within what 128 bits hold beside 4 m2.
+// The shortest decimal of v, its digits perhaps ending in zeros.
 template <class T, class Bits, int Mantissa, int Bias, int Exact, int MaxK>
-ShortestDecimal shortestOf(T v) {
+JET_INLINE ShortestDecimal shortestRaw(T v) {
   Bits bits;
   std::memcpy(&bits, &v, sizeof bits);
   ShortestDecimal d;
@@ -207,16 +210,18 @@ char* digitsBackwards(char* end, uint64_t n) {
   return end;
 }
 
-int digitCount(uint64_t n) {
+// The digits of n, 1 for 0.
+JET_INLINE int digitCount(uint64_t n) {
   // bits * log10(2) is floor(log10(n)) or one more.
-  const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
+  n |= 1;
+  const int t = ((64 - __builtin_clzll(n)) * 1233) >> 12;
   return t + (n >= static_cast<uint64_t>(kPow10[t]));
 }
 
 // The eight digits of x < 10^8 as text, the first in the lowest byte: the halves, quarters and
 // eighths split in parallel lanes of one register (x / 100 is x * 10486 >> 20 below 10^4, and
 // x / 10 is x * 103 >> 10 below 100).
-uint64_t eightDigits(uint32_t x) {
+JET_INLINE uint64_t eightDigits(uint32_t x) {
   const uint64_t halves = (x / 10000) | static_cast<uint64_t>(x % 10000) << 32;
   const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
   const uint64_t quarters = hundreds | (halves - 100 * hundreds) << 16;
@@ -307,20 +312,79 @@ char* writeWhole(char* out, double v) {
   return out + (end - start);
 }
 
+// The digits of n at out (eight bytes past them may be written); returns their end.
+char* writeUnsigned(char* out, uint64_t n) {
+  const int count = digitCount(n);
+  writeDigits(out, n, count);
+  return out + count;
+}
+
+// The fixed form of layout() for up to eight digits (trailing zeros among them are dropped here,
+// in the register that holds the text); nullptr when the value needs another form. Branches only
+// on the form, not on the digits: measurements' digits are too varied to predict.
+JET_INLINE char* fixedShort(char* out, const ShortestDecimal& d, double v, bool single) {
+  const int n = digitCount(d.digits);
+  if (n > 8) return nullptr;
+  const uint64_t block = eightDigits(static_cast<uint32_t>(d.digits)) >> (8 * (8 - n));
+  // The last digit that is not a zero; the zeros after it go into the exponent.
+  const uint64_t nonzero = (block ^ 0x3030303030303030ull) & (~0ull >> (8 * (8 - n)));
+  const int last = (63 - __builtin_clzll(nonzero)) / 8;
+  const int exponent = d.exponent + (n - 1 - last), decimals = exponent < 0 ? -exponent : 0;
+  const int whole = n + d.exponent;  // digits before the point (zeros dropped or not)
+  static const double p10[] = {1, 10, 100, 1000, 10000};
+  const double limit = single ? 1e7 : 1e15;
+  const bool typed = decimals <= 4 && std::fabs(v) < limit && std::fabs(v * p10[decimals < 4 ? decimals : 4]) < limit;
+  // Else the plain form: fixed notation where it is no longer than scientific.
+  const int digits = last + 1, ax = whole > 1 ? whole - 1 : 1 - whole;
+  const bool plain = exponent < 0 && (whole > 0 || 2 + decimals <= digits + (digits > 1) + 2 + (ax < 100 ? 2 : 3));
+  if (!typed && !plain) return nullptr;
+  *out = '-';
+  out += d.negative;
+  std::memcpy(out, &block, 8);
+  if (decimals == 0) {
+    std::memset(out + n, '0', 16);  // below 10^15: at most 14 zeros follow
+    return out + whole;
+  }
+  if (whole > 0) {
+    out[whole] = '.';
+    const uint64_t rest = block >> (8 * whole);
+    std::memcpy(out + whole + 1, &rest, 8);
+    return out + whole + 1 + decimals;
+  }
+  std::memcpy(out, "0.000000", 8);  // at most four zeros before the digits
+  std::memcpy(out + 2 - whole, &block, 8);
+  return out + 2 + decimals;
+}
+
 // Fixed notation for measurements with up to four decimals below 10^7 (single) or 10^15
 // (double), as they are typed; otherwise std::to_chars' plain form: the shorter of fixed and
-// scientific notation, fixed when both are as long.
+// scientific notation, fixed when both are as long. Writes within kFloatTextRoom bytes of out.
 char* layout(char* out, const ShortestDecimal& d, double v, bool single) {
   if (d.negative) *out++ = '-';
   if (d.digits == 0) {
     *out++ = '0';
     return out;
   }
-  const int n = digitCount(d.digits);
   const int decimals = d.exponent < 0 ? -d.exponent : 0;
   static const double p10[] = {1, 10, 100, 1000, 10000};
   const double limit = single ? 1e7 : 1e15;
-  if (decimals <= 4 && std::fabs(v) < limit && std::fabs(v * p10[decimals]) < limit) return writeFixed(out, d, n);
+  if (decimals <= 4 && std::fabs(v) < limit && std::fabs(v * p10[decimals]) < limit) {
+    // Below 10^15 with at most four decimals: the whole part, the point, the decimals.
+    if (decimals == 0) return writeUnsigned(out, d.digits * static_cast<uint64_t>(kPow10[d.exponent]));
+    uint64_t whole = 0, fraction = 0;
+    switch (decimals) {
+      case 1: whole = d.digits / 10, fraction = d.digits % 10; break;
+      case 2: whole = d.digits / 100, fraction = d.digits % 100; break;
+      case 3: whole = d.digits / 1000, fraction = d.digits % 1000; break;
+      default: whole = d.digits / 10000, fraction = d.digits % 10000; break;
+    }
+    out = writeUnsigned(out, whole);
+    *out++ = '.';
+    const uint64_t block = eightDigits(static_cast<uint32_t>(fraction)) >> (8 * (8 - decimals));
+    std::memcpy(out, &block, 8);
+    return out + decimals;
+  }
+  const int n = digitCount(d.digits);
   const int fixedLength = d.exponent >= 0 ? n + d.exponent : (n + d.exponent > 0 ? n + 1 : 2 - d.exponent);
   const int x = d.exponent + n - 1;
   const int ax = x < 0 ? -x : x;
@@ -334,20 +398,35 @@ char* layout(char* out, const ShortestDecimal& d, double v, bool single) {
 
 }  // namespace
 
-ShortestDecimal shortestDecimal(float v) { return shortestOf<float, uint32_t, 23, 127, 9, 30>(v); }
-ShortestDecimal shortestDecimal(double v) { return shortestOf<double, uint64_t, 52, 1023, 17, 21>(v); }
+ShortestDecimal shortestDecimal(float v) {
+  ShortestDecimal d = shortestRaw<float, uint32_t, 23, 127, 9, 30>(v);
+  if (d.digits != 0) dropZeros(d);
+  return d;
+}
+
+ShortestDecimal shortestDecimal(double v) {
+  ShortestDecimal d = shortestRaw<double, uint64_t, 52, 1023, 17, 21>(v);
+  if (d.digits != 0) dropZeros(d);
+  return d;
+}
 
 namespace {
 template <class T>
 char* formatTo(char* buf, T v) {
   if (std::isnan(v)) return std::copy_n("nan", 3, buf);
   if (std::isinf(v)) return v < 0 ? std::copy_n("-inf", 4, buf) : std::copy_n("inf", 3, buf);
-  // Laid out with room to spare for whole-word writes, then the text (at most 25 bytes) moved.
-  char text[64];
-  const char* end = layout(text, shortestDecimal(v), static_cast<double>(v), sizeof(T) == sizeof(float));
-  std::memcpy(buf, text, 32);
-  return buf + (end - text);
+  constexpr bool single = sizeof(T) == sizeof(float);
+  ShortestDecimal d = single ? shortestRaw<float, uint32_t, 23, 127, 9, 30>(static_cast<float>(v))
+                             : shortestRaw<double, uint64_t, 52, 1023, 17, 21>(static_cast<double>(v));
+  if (d.digits != 0) {
+    if (!single) dropZeros(d);  // a double's raw digits run to 17
+    if (char* end = fixedShort(buf, d, static_cast<double>(v), single)) return end;
+    dropZeros(d);
+  }
+  return layout(buf, d, static_cast<double>(v), single);
 }
+
+#undef JET_INLINE
 
 }  // namespace
 
@@ -355,12 +434,12 @@ char* formatSingleTo(char* buf, float v) { return formatTo(buf, v); }
 char* formatDoubleTo(char* buf, double v) { return formatTo(buf, v); }
 
 std::string formatSingle(float v) {
-  char buf[32];
+  char buf[kFloatTextRoom];
   return std::string(buf, formatSingleTo(buf, v));
 }
 
 std::string formatDouble(double v) {
-  char buf[32];
+  char buf[kFloatTextRoom];
   return std::string(buf, formatDoubleTo(buf, v));
 }
 
