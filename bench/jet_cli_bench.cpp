@@ -1,4 +1,4 @@
-// bench_jet_cli [--rows N] [--runs K] [--folder DIR] [--tool MURVELA-JET]
+// bench_jet_cli [--rows N] [--runs K] [--folder DIR] [--tool MURVELA-JET] [--only import,change,read]
 //
 // murvela-jet as users run it, whole processes against the peers doing the same work on the
 // same disk, each pair run K times in turn (ours, then the peer) and the medians compared:
@@ -9,6 +9,7 @@
 //      key, a unique index in SQLite), and the same update by a column without an index;
 //   3. json and csv of the N-row table against mdbtools' mdb-json and mdb-export.
 // Prints each median, the peak memory and the ratio ours / peer.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +74,16 @@ std::vector<std::string> sqlite(const std::string& file, const std::string& what
   return {"sqlite3", "-cmd", "PRAGMA journal_mode=DELETE", "-cmd", "PRAGMA synchronous=FULL", file, what};
 }
 
+// A copy whose bytes are on the disk already: the run timed after it syncs only its own writes.
+void copyDurably(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const int fd = ::open(to.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 void mustRun(const std::vector<std::string>& argv) {
   bench::RunResult r = bench::runChild(argv);
   if (!r.ok()) {
@@ -125,16 +136,23 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::string folder = fs::temp_directory_path() / ("murvela-bench-cli-" + std::to_string(getpid()));
   std::string tool = MURVELA_JET_TOOL;
+  std::string only = "import,change,read";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) rows = std::strtoull(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--folder") && i + 1 < argc) folder = argv[++i];
     else if (!std::strcmp(argv[i], "--tool") && i + 1 < argc) tool = argv[++i];
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_jet_cli [--rows N] [--runs K] [--folder DIR] [--tool MURVELA-JET]\n");
+      std::fprintf(stderr,
+                   "usage: bench_jet_cli [--rows N] [--runs K] [--folder DIR] [--tool MURVELA-JET] "
+                   "[--only import,change,read]\n");
       return 2;
     }
   }
+  auto asked = [&](const char* part) {
+    return ("," + only + ",").find("," + std::string(part) + ",") != std::string::npos;
+  };
   fs::create_directories(folder);
   std::printf("bench_jet_cli: %s, files in %s, medians of %d paired runs\n", tool.c_str(), folder.c_str(), runs);
   const std::string schema = folder + "/schema.txt";
@@ -144,17 +162,20 @@ int main(int argc, char** argv) {
   mustRun({"sqlite3", emptySqlite, kSqliteTable});
   const std::string ours = folder + "/t.mdb", theirs = folder + "/t.sqlite";
   auto fresh = [&] {
-    fs::copy_file(empty, ours, fs::copy_options::overwrite_existing);
-    fs::copy_file(emptySqlite, theirs, fs::copy_options::overwrite_existing);
+    copyDurably(empty, ours);
+    copyDurably(emptySqlite, theirs);
   };
 
   // 1. Import.
   const std::string keyed = folder + "/keyed.mdb", keyedSqlite = folder + "/keyed.sqlite";
   const std::string big = folder + "/big.mdb";
   for (uint64_t n : {uint64_t{100000}, rows}) {
+    // Imported untimed, once, where only the files are needed.
+    const bool timed = asked("import");
+    if (!timed && !(n == 100000 && asked("change")) && !(n == rows && asked("read"))) continue;
     const std::string csv = folder + "/rows-" + std::to_string(n) + ".csv";
     writeCsv(csv, n);
-    const int k = n > 100000 ? std::max(1, runs / 2) : runs;
+    const int k = !timed ? 1 : n > 100000 ? std::max(1, runs / 2) : runs;
     paired("import " + std::to_string(n) + " rows", "sqlite3", k, fresh, {tool, "import", ours, "Tabulka1", csv},
            sqlite(theirs, ".import --csv --skip 1 " + csv + " Tabulka1"), true);
     if (n == 100000) {
@@ -166,9 +187,10 @@ int main(int argc, char** argv) {
   }
 
   // 2. One row changed by its key, and by a column without an index.
+  if (asked("change")) {
   auto copyKeyed = [&] {
-    fs::copy_file(keyed, ours, fs::copy_options::overwrite_existing);
-    fs::copy_file(keyedSqlite, theirs, fs::copy_options::overwrite_existing);
+    copyDurably(keyed, ours);
+    copyDurably(keyedSqlite, theirs);
   };
   const int small = std::max(runs, 21);
   paired("update 1 of 100,000 rows by its key", "sqlite3", small, copyKeyed,
@@ -180,8 +202,13 @@ int main(int argc, char** argv) {
   paired("update 1 of 100,000 rows, no index", "sqlite3", small, copyKeyed,
          {tool, "update", ours, "Tabulka1", "surovina", "Piliny 54323", "vlhkost=12.5"},
          sqlite(theirs, "UPDATE Tabulka1 SET vlhkost=12.5 WHERE surovina='Piliny 54323'"), false);
+  }
 
   // 3. Every row out.
+  if (!asked("read")) {
+    fs::remove_all(folder);
+    return 0;
+  }
   const std::string n = std::to_string(rows);
   auto none = [] {};
   paired("json of " + n + " rows", "mdb-json", runs, none, {tool, "json", big, "Tabulka1"},

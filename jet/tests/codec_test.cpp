@@ -11,6 +11,7 @@
 #include <string>
 
 #include "jet/jet.h"
+#include "table/encode.h"
 #include "table/row.h"
 #include "format/text_codec.h"
 
@@ -239,6 +240,18 @@ std::string referenceText(T v) {
       return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
   }
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// A single typed as text is the single nearest the text, also where going through a double
+// would end one step off (7.038531e-26 is the one such shortest text among all singles).
+TEST(Values, SingleFromTextIsTheNearestSingle) {
+  jet::Column c;
+  c.name = "v";
+  c.type = jet::ColumnType::Single;
+  for (float f : {7.038531e-26f, -7.038531e-26f, 0.1f, 3.4028235e38f, 1e-45f})
+    EXPECT_EQ(jet::coerceValue(c, jet::Value::text(jet::formatSingle(f))), jet::Value::single(f)) << f;
+  EXPECT_EQ(jet::coerceValue(c, jet::Value::text("+2.5")), jet::Value::single(2.5f));
+  EXPECT_THROW(jet::coerceValue(c, jet::Value::text("1e39")), jet::Error);
 }
 
 TEST(Values, FloatTextIsShortestDigitsInOneLayout) {

@@ -85,6 +85,73 @@ TEST(WriteTool, CreateImportUpdateDelete) {
   EXPECT_EQ(r.values[3].asText(), "suché");
 }
 
+// Rows chosen through an index are the rows a scan chooses: the same updates and deletes on a
+// table with indexes on the columns compared and on the same table without any leave the same
+// rows, and the indexes stay exact. Text keys compare in the sort order ("Kůra" and "KŮRA" share
+// one), the values themselves decide.
+TEST(WriteTool, RowsChosenThroughAnIndexAreThoseAScanChooses) {
+  jettest::TempDir dir;
+  auto col = [](const char* name, jet::ColumnType type, bool autonumber = false) {
+    jet::ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    c.length = type == jet::ColumnType::Text ? 40 : 0;
+    c.autonumber = autonumber;
+    return c;
+  };
+  jet::TableSpec plain;
+  plain.name = "T";
+  plain.columns = {col("ID", jet::ColumnType::Long, true), col("jmeno", jet::ColumnType::Text),
+                   col("v", jet::ColumnType::Single), col("cena", jet::ColumnType::Currency)};
+  jet::TableSpec indexed = plain;
+  auto index = [](const char* name, const char* column, bool primary) {
+    jet::IndexSpec ix;
+    ix.name = name;
+    ix.columns = {column};
+    ix.primary = ix.unique = primary;
+    return ix;
+  };
+  indexed.indexes = {index("PrimaryKey", "ID", true), index("jmeno", "jmeno", false), index("v", "v", false),
+                     index("cena", "cena", false)};
+  const std::string a = dir.file("indexed.mdb"), b = dir.file("plain.mdb");
+  for (const auto& [file, spec] : {std::pair{a, indexed}, std::pair{b, plain}}) {
+    auto db = jet::Database::create(file, {spec});
+    jet::Table& t = db->table("T");
+    db->transaction([&] {
+      const char* names[] = {"Kůra", "KŮRA", "kůra", "Piliny", "Kůra", "Sláma"};
+      const float vs[] = {1.5f, 7.038531e-26f, -0.0f, 0.0f, 1.5f, 2.25f};
+      for (int i = 0; i < 60; ++i)
+        t.insert({jet::Value(), jet::Value::text(names[i % 6]), jet::Value::single(vs[i % 6] * (i < 30 ? 1 : 3)),
+                  jet::Value::currency(12345 * (i % 4))});
+    });
+  }
+  const char* changes[] = {
+      "update T ID 7 v=9",          "update T ID 07 v=10",        "update T jmeno Kůra cena=1",
+      "update T jmeno KŮRA v=4.5",  "update T v 7.038531e-26 v=5", "update T v -0 jmeno=nula",
+      "update T v 4.5 v=6",         "update T cena 2.469 v=7",    "delete T jmeno kůra",
+      "delete T ID 60",             "delete T v 1.5",             "update T jmeno Kůra jmeno=Piliny",
+      "delete T jmeno Piliny",      "update T ID 999 v=1",
+  };
+  for (const char* change : changes) {
+    std::string said[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string& file = k ? b : a;
+      int st = 0;
+      std::string args = change;
+      args.insert(args.find(' '), " " + jettest::shellQuote(file));
+      said[k] = tool(args, &st);
+      ASSERT_EQ(st, 0) << change << ": " << said[k];
+    }
+    EXPECT_EQ(said[0], said[1]) << change;
+    int st = 0;
+    EXPECT_EQ(tool("json " + jettest::shellQuote(a) + " T", &st), tool("json " + jettest::shellQuote(b) + " T", &st))
+        << change;
+  }
+  int st = 0;
+  std::string out = tool("check " + jettest::shellQuote(a), &st);
+  EXPECT_EQ(st, 0) << out;
+}
+
 TEST(WriteTool, RefusedImportsNameTheLineAndLeaveTheFileAsItWas) {
   jettest::TempDir dir;
   const std::string db = dir.file("t.mdb"), schema = dir.file("t.schema"), csv = dir.file("t.csv");

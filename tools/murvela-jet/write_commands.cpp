@@ -1,9 +1,11 @@
 // Commands that change a file: create, import, update, delete, generate; and check, which
 // verifies the indexes those changes keep.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -274,10 +276,51 @@ bool matches(const jet::Value& v, const std::string& text) {
   return v.toString() == text;
 }
 
+bool matches(const jet::FieldCursor& cur, size_t column, const std::string& text) {
+  if (cur.kind(column) == jet::Value::Kind::Text) return cur.text(column) == text;
+  return matches(cur.value(column), text);
+}
+
 int selectColumn(const jet::Table& t, const std::string& name) {
   for (size_t c = 0; c < t.columns().size(); ++c)
     if (t.columns()[c].name == name) return static_cast<int>(c);
   throw std::runtime_error("table \"" + t.name() + "\" has no column \"" + name + "\"");
+}
+
+// The rows whose column `where` matches `text`, in physical order, their values as stored
+// (long values as references). Through an index on the column where one answers for exactly
+// these texts: a value whose canonical text `text` is, of a kind whose canonical text is one
+// to one (numbers, text, GUIDs; not dates, kept to the millisecond, nor yes/no, which has
+// several); otherwise a scan that decodes the column alone.
+std::vector<jet::Row> rowsMatching(jet::Table& t, size_t where, const std::string& text) {
+  jet::ReadOptions lazy;
+  lazy.lazyLongValues = true;
+  std::vector<jet::RowId> ids;
+  bool indexed = false;
+  if (!text.empty()) {
+    using T = jet::ColumnType;
+    const T type = t.columns()[where].type;
+    const bool oneToOne = type == T::Byte || type == T::Integer || type == T::Long || type == T::Currency ||
+                          type == T::Single || type == T::Double || type == T::Text || type == T::Guid;
+    if (oneToOne)
+      if (auto found = t.lookup(where, jet::Value::text(text))) {
+        ids = std::move(*found);
+        std::sort(ids.begin(), ids.end());
+        indexed = true;
+      }
+  }
+  if (!indexed) {
+    jet::FieldCursor cur = t.fields({where}, lazy);
+    while (cur.next())
+      if (matches(cur, where, text)) ids.push_back(cur.id());
+  }
+  std::vector<jet::Row> rows;
+  for (jet::RowId id : ids) {
+    std::optional<jet::Row> row = t.fetch(id, lazy);
+    // Index entries compare by key (text in its sort order): the value itself decides.
+    if (row && matches(row->values[where], text)) rows.push_back(std::move(*row));
+  }
+  return rows;
 }
 
 int cmdUpdate(const std::vector<std::string>& a) {
@@ -294,14 +337,7 @@ int cmdUpdate(const std::vector<std::string>& a) {
   }
   size_t count = 0;
   db->transaction([&] {
-    jet::ReadOptions lazy;
-    lazy.lazyLongValues = true;
-    std::vector<jet::Row> hits;
-    auto cur = t.scan(lazy);
-    jet::Row row;
-    while (cur.next(row))
-      if (matches(row.values[where], a[3])) hits.push_back(row);
-    for (auto& r : hits) {
+    for (jet::Row& r : rowsMatching(t, static_cast<size_t>(where), a[3])) {
       for (const auto& [c, v] : sets) r.values[c] = cellValue(v);
       t.update(r.id, r.values);
       ++count;
@@ -319,14 +355,8 @@ int cmdDelete(const std::vector<std::string>& a) {
   int where = selectColumn(t, a[2]);
   size_t count = 0;
   db->transaction([&] {
-    std::vector<jet::RowId> hits;
-    jet::ReadOptions lazy;
-    lazy.lazyLongValues = true;
-    auto cur = t.scan(lazy);
-    jet::Row row;
-    while (cur.next(row))
-      if (matches(row.values[where], a[3])) hits.push_back(row.id);
-    for (auto id : hits) t.remove(id);
+    std::vector<jet::Row> hits = rowsMatching(t, static_cast<size_t>(where), a[3]);
+    for (const jet::Row& r : hits) t.remove(r.id);
     count = hits.size();
   });
   out(std::to_string(count) + " row(s) deleted\n");

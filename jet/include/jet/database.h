@@ -115,6 +115,12 @@ class Table {
   FieldCursor fields(const std::vector<size_t>& columns = {}, ReadOptions options = {}) const;
   // The live row with this id (following a moved row); nullopt when deleted or never there.
   std::optional<Row> fetch(RowId id, ReadOptions options = {}) const;
+  // The ids of the rows whose column `column` holds `value` (converted to the column's type as
+  // insert() converts it), found through an index on that column alone, in the index's order;
+  // nullopt when no such index can answer (then scan), or `value` is not one of the column's.
+  // An index compares by its key: text in its sort order ("a" finds "A" too), so callers that
+  // want the very value compare the rows' values.
+  std::optional<std::vector<RowId>> lookup(size_t column, const Value& value) const;
   // Resolves a LongRef value to Text or Binary; other values come back unchanged.
   Value readLong(const Value& value) const;
 

@@ -3,7 +3,10 @@
 
 #include "api/impl_access.h"
 #include "format/text_codec.h"
+#include "index/index_keys.h"
+#include "index/index_tree.h"
 #include "table/data_page.h"
+#include "table/encode.h"
 #include "table/fields.h"
 #include "table/long_value.h"
 #include "table/properties.h"
@@ -376,6 +379,30 @@ std::optional<Row> Table::fetch(RowId id, ReadOptions options) const {
   decodeRow(impl_->pager(), impl_->def, id, *rb, options, impl_->layout, row);
   if (hasComplexColumn(impl_->def)) impl_->completeRow(row);
   return row;
+}
+
+std::optional<std::vector<RowId>> Table::lookup(size_t column, const Value& value) const {
+  JET_READ;
+  const TableDef& d = impl_->definition();
+  if (column >= d.columns.size() || value.isNull()) return std::nullopt;
+  const Column& c = d.columns[column];
+  const RealIndexInfo* index = nullptr;
+  for (const RealIndexInfo& ri : d.realIndexes)
+    if (ri.columns.size() == 1 && ri.columns[0].columnNumber == c.number && ri.firstPage != 0) index = &ri;
+  if (!index) return std::nullopt;
+  std::vector<Value> values(d.columns.size());
+  try {
+    values[column] = coerceValue(c, value);
+  } catch (const Error&) {
+    return std::nullopt;  // not a value of the column
+  }
+  std::string why;
+  std::optional<Bytes> key = indexKey(d.columns, *index, values, impl_->pager().format().version, &why);
+  if (!key) return std::nullopt;
+  Pager& pager = impl_->pager();
+  if (index->firstPage >= pager.pageCount()) return std::nullopt;
+  IndexTree tree(pager, pager.format(), d.page, index->firstPage, index->usageMapRow, c.name, 64);
+  return tree.rowsOf(*key);
 }
 
 Value Table::readLong(const Value& value) const {

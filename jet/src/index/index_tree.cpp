@@ -205,21 +205,39 @@ bool IndexTree::sameKeyBeside(Node* leaf, size_t pos, const Key& key) {
   return false;
 }
 
-std::optional<RowId> IndexTree::holderOf(const Key& key, std::optional<RowId> except) {
+template <class F>
+void IndexTree::withKey(const Key& key, F&& visit) {
   trim();
   Node* leaf = descend(key, RowId{});
   size_t pos = lowerBound(leaf->entries, key, RowId{});
   for (uint32_t pages = 0; pages <= pager_.pageCount(); ++pages) {
     for (; pos < leaf->entries.size(); ++pos) {
       const IndexEntry& e = leaf->entries[pos];
-      if (e.key != key) return std::nullopt;
-      if (!except || e.row != *except) return e.row;
+      if (e.key != key || !visit(e.row)) return;
     }
-    if (!leaf->next) return std::nullopt;
+    if (!leaf->next) return;
     leaf = load(leaf->next);
     pos = 0;
   }
-  return std::nullopt;
+}
+
+std::optional<RowId> IndexTree::holderOf(const Key& key, std::optional<RowId> except) {
+  std::optional<RowId> holder;
+  withKey(key, [&](RowId row) {
+    if (except && row == *except) return true;
+    holder = row;
+    return false;
+  });
+  return holder;
+}
+
+std::vector<RowId> IndexTree::rowsOf(const Key& key) {
+  std::vector<RowId> rows;
+  withKey(key, [&](RowId row) {
+    rows.push_back(row);
+    return true;
+  });
+  return rows;
 }
 
 void IndexTree::reach(const Key& key) {

@@ -33,6 +33,9 @@ class IndexTree {
 
   // The row of an entry holding `key`, other than `except`'s.
   std::optional<RowId> holderOf(const std::vector<uint8_t>& key, std::optional<RowId> except);
+  // The rows of every entry holding `key`, in index order (the tree only read: usable outside a
+  // transaction).
+  std::vector<RowId> rowsOf(const std::vector<uint8_t>& key);
   // Reads the pages from the root to where `key` goes (a damaged page is an error before any
   // change is written).
   void reach(const std::vector<uint8_t>& key);
@@ -52,6 +55,9 @@ class IndexTree {
   struct Node;
   enum class Hint { Middle, Append, Prepend };
 
+  // Calls visit(row) for the entries holding `key` in order while it returns true.
+  template <class F>
+  void withKey(const std::vector<uint8_t>& key, F&& visit);
   Node* root();
   Node* load(uint32_t page);
   Node* child(Node* n, size_t i);

@@ -1,6 +1,7 @@
 #include "table/encode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,6 +213,16 @@ Value coerceValue(const Column& c, const Value& in) {
       default: {
         double d;
         if (!parseNumberText(s, d)) refuse(c, "\"" + s + "\" is not a number");
+        // A single is read from the text itself: rounded through a double first, a text half
+        // way between two singles could end on the wrong one.
+        if (c.type == ColumnType::Single) {
+          float f = 0;
+          const char* from = s.data() + (s[0] == '+');
+          const auto r = std::from_chars(from, s.data() + s.size(), f);
+          if (r.ec != std::errc() || !std::isfinite(f))
+            refuse(c, Value::dbl(d).toString() + " is out of range for a single-precision number");
+          return Value::single(f);
+        }
         v = Value::dbl(d);
         break;
       }
