@@ -3,8 +3,9 @@
 // murvela-jet as users run it, whole processes against the peers doing the same work on the
 // same disk, each pair run K times in turn (ours, then the peer) and the medians compared:
 //   1. import of 100,000 and of N (default 1,000,000) catalogue-shaped CSV rows into an empty
-//      table, in one durable transaction: sqlite3's .import (journal_mode=DELETE,
-//      synchronous=FULL) is the peer; peak memory of both;
+//      table (the material catalogue's, and one with an autonumber primary key), in one durable
+//      transaction: sqlite3's .import (journal_mode=DELETE, synchronous=FULL) is the peer; peak
+//      memory of both;
 //   2. update and delete of one row of a 100,000-row table by its key (our autonumber primary
 //      key, a unique index in SQLite), and the same update by a column without an index;
 //   3. json and csv of the N-row table against mdbtools' mdb-json and mdb-export.
@@ -29,10 +30,11 @@ namespace {
 const char* kNames[] = {"Hnůj skotu", "Sláma pšeničná", "Piliny", "Kůra", "Tráva", "Listí", "Kejda prasat",
                         "Čistírenský kal", "Zbytky zeleniny", "Řepné řízky"};
 
-// ID, name, a yes/no and six measurements with a few decimals, some with many.
-void writeCsv(const std::string& path, uint64_t rows) {
+// (an ID,) a name, a yes/no and six measurements with a few decimals, some with many.
+void writeCsv(const std::string& path, uint64_t rows, bool withId) {
   std::ofstream out(path, std::ios::binary);
-  out << "ID,surovina,měřeno v sušině?,vlhkost,organické látky,\"uhlík, C\",\"dusík, N\",C:N,\"fosfor, P2O5\"\n";
+  out << (withId ? "ID," : "")
+      << "surovina,měřeno v sušině?,vlhkost,organické látky,\"uhlík, C\",\"dusík, N\",C:N,\"fosfor, P2O5\"\n";
   char line[512];
   for (uint64_t i = 0; i < rows; ++i) {
     uint64_t x = i * 6364136223846793005ull + 1442695040888963407ull;
@@ -43,31 +45,35 @@ void writeCsv(const std::string& path, uint64_t rows) {
       return static_cast<double>(x % 100000) / 1000.0;
     };
     const double n = 0.2 + next() / 50.0, c = 5 + next() / 3.0;
-    std::snprintf(line, sizeof line, "%llu,%s %llu,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n",
-                  static_cast<unsigned long long>(i + 1), kNames[i % 10], static_cast<unsigned long long>(i + 1),
-                  i % 3 == 0 ? "true" : "false", static_cast<float>(next()), static_cast<float>(2 * c),
-                  static_cast<float>(c), static_cast<float>(n), static_cast<float>(c / n),
+    char id[24] = "";
+    if (withId) std::snprintf(id, sizeof id, "%llu,", static_cast<unsigned long long>(i + 1));
+    std::snprintf(line, sizeof line, "%s%s %llu,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", id, kNames[i % 10],
+                  static_cast<unsigned long long>(i + 1), i % 3 == 0 ? "true" : "false", static_cast<float>(next()),
+                  static_cast<float>(2 * c), static_cast<float>(c), static_cast<float>(n), static_cast<float>(c / n),
                   static_cast<float>(next() / 20.0));
     out << line;
   }
 }
 
-const char* kSchema =
-    "table\tTabulka1\n"
-    "column\tID\tautonumber\tprimarykey\n"
-    "column\tsurovina\ttext\t100\n"
-    "column\tměřeno v sušině?\tboolean\n"
-    "column\tvlhkost\tsingle\n"
-    "column\torganické látky\tsingle\n"
-    "column\tuhlík, C\tsingle\n"
-    "column\tdusík, N\tsingle\n"
-    "column\tC:N\tsingle\n"
-    "column\tfosfor, P2O5\tsingle\n";
+// The material catalogue's table, and one like it with an autonumber primary key.
+#define CATALOGUE_COLUMNS \
+    "column\tsurovina\ttext\t100\n" \
+    "column\tměřeno v sušině?\tboolean\n" \
+    "column\tvlhkost\tsingle\n" \
+    "column\torganické látky\tsingle\n" \
+    "column\tuhlík, C\tsingle\n" \
+    "column\tdusík, N\tsingle\n" \
+    "column\tC:N\tsingle\n" \
+    "column\tfosfor, P2O5\tsingle\n"
+const char* kSchema = "table\tTabulka1\n" CATALOGUE_COLUMNS "table\tKlic\ncolumn\tID\tautonumber\tprimarykey\n" CATALOGUE_COLUMNS;
+#undef CATALOGUE_COLUMNS
 
 const char* kSqliteTable =
-    "CREATE TABLE Tabulka1 (ID INTEGER, surovina TEXT, \"měřeno v sušině?\" TEXT, vlhkost REAL, "
+    "CREATE TABLE Tabulka1 (surovina TEXT, \"měřeno v sušině?\" TEXT, vlhkost REAL, \"organické látky\" REAL, "
+    "\"uhlík, C\" REAL, \"dusík, N\" REAL, \"C:N\" REAL, \"fosfor, P2O5\" REAL);"
+    "CREATE TABLE Klic (ID INTEGER, surovina TEXT, \"měřeno v sušině?\" TEXT, vlhkost REAL, "
     "\"organické látky\" REAL, \"uhlík, C\" REAL, \"dusík, N\" REAL, \"C:N\" REAL, \"fosfor, P2O5\" REAL);"
-    "CREATE UNIQUE INDEX PrimaryKey ON Tabulka1(ID);";
+    "CREATE UNIQUE INDEX PrimaryKey ON Klic(ID);";
 
 // sqlite3 with the durability of ours: a rollback journal deleted at commit, synced in full.
 std::vector<std::string> sqlite(const std::string& file, const std::string& what) {
@@ -166,24 +172,27 @@ int main(int argc, char** argv) {
     copyDurably(emptySqlite, theirs);
   };
 
-  // 1. Import.
+  // 1. Import: into the catalogue's table, and into the one with a primary key.
   const std::string keyed = folder + "/keyed.mdb", keyedSqlite = folder + "/keyed.sqlite";
   const std::string big = folder + "/big.mdb";
-  for (uint64_t n : {uint64_t{100000}, rows}) {
-    // Imported untimed, once, where only the files are needed.
-    const bool timed = asked("import");
-    if (!timed && !(n == 100000 && asked("change")) && !(n == rows && asked("read"))) continue;
-    const std::string csv = folder + "/rows-" + std::to_string(n) + ".csv";
-    writeCsv(csv, n);
-    const int k = !timed ? 1 : n > 100000 ? std::max(1, runs / 2) : runs;
-    paired("import " + std::to_string(n) + " rows", "sqlite3", k, fresh, {tool, "import", ours, "Tabulka1", csv},
-           sqlite(theirs, ".import --csv --skip 1 " + csv + " Tabulka1"), true);
-    if (n == 100000) {
-      fs::copy_file(ours, keyed, fs::copy_options::overwrite_existing);
-      fs::copy_file(theirs, keyedSqlite, fs::copy_options::overwrite_existing);
+  for (bool withId : {false, true}) {
+    for (uint64_t n : {uint64_t{100000}, rows}) {
+      // Imported untimed, once, where only the files are needed.
+      const bool timed = asked("import");
+      const bool needed = withId ? n == 100000 && asked("change") : n == rows && asked("read");
+      if (!timed && !needed) continue;
+      const std::string csv = folder + "/rows.csv", table = withId ? "Klic" : "Tabulka1";
+      writeCsv(csv, n, withId);
+      const int k = !timed ? 1 : n > 100000 ? std::max(1, runs / 2) : runs;
+      paired("import " + std::to_string(n) + " rows" + (withId ? ", primary key" : ""), "sqlite3", k, fresh,
+             {tool, "import", ours, table, csv}, sqlite(theirs, ".import --csv --skip 1 " + csv + " " + table), true);
+      if (withId && n == 100000) {
+        fs::copy_file(ours, keyed, fs::copy_options::overwrite_existing);
+        fs::copy_file(theirs, keyedSqlite, fs::copy_options::overwrite_existing);
+      }
+      if (!withId && n == rows) fs::copy_file(ours, big, fs::copy_options::overwrite_existing);
+      fs::remove(csv);
     }
-    if (n == rows) fs::copy_file(ours, big, fs::copy_options::overwrite_existing);
-    fs::remove(csv);
   }
 
   // 2. One row changed by its key, and by a column without an index.
@@ -194,14 +203,14 @@ int main(int argc, char** argv) {
   };
   const int small = std::max(runs, 21);
   paired("update 1 of 100,000 rows by its key", "sqlite3", small, copyKeyed,
-         {tool, "update", ours, "Tabulka1", "ID", "54321", "vlhkost=12.5"},
-         sqlite(theirs, "UPDATE Tabulka1 SET vlhkost=12.5 WHERE ID=54321"), false);
+         {tool, "update", ours, "Klic", "ID", "54321", "vlhkost=12.5"},
+         sqlite(theirs, "UPDATE Klic SET vlhkost=12.5 WHERE ID=54321"), false);
   paired("delete 1 of 100,000 rows by its key", "sqlite3", small, copyKeyed,
-         {tool, "delete", ours, "Tabulka1", "ID", "54321"}, sqlite(theirs, "DELETE FROM Tabulka1 WHERE ID=54321"),
+         {tool, "delete", ours, "Klic", "ID", "54321"}, sqlite(theirs, "DELETE FROM Klic WHERE ID=54321"),
          false);
   paired("update 1 of 100,000 rows, no index", "sqlite3", small, copyKeyed,
-         {tool, "update", ours, "Tabulka1", "surovina", "Piliny 54323", "vlhkost=12.5"},
-         sqlite(theirs, "UPDATE Tabulka1 SET vlhkost=12.5 WHERE surovina='Piliny 54323'"), false);
+         {tool, "update", ours, "Klic", "surovina", "Piliny 54323", "vlhkost=12.5"},
+         sqlite(theirs, "UPDATE Klic SET vlhkost=12.5 WHERE surovina='Piliny 54323'"), false);
   }
 
   // 3. Every row out.
