@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jet/jet.h"
 #include "table/encode.h"
 #include "table/row.h"
+#include "format/number_text.h"
 #include "format/text_codec.h"
 
 namespace {
@@ -252,6 +254,61 @@ TEST(Values, SingleFromTextIsTheNearestSingle) {
     EXPECT_EQ(jet::coerceValue(c, jet::Value::text(jet::formatSingle(f))), jet::Value::single(f)) << f;
   EXPECT_EQ(jet::coerceValue(c, jet::Value::text("+2.5")), jet::Value::single(2.5f));
   EXPECT_THROW(jet::coerceValue(c, jet::Value::text("1e39")), jet::Error);
+}
+
+// Numbers typed as text read as the C library reads them (nearest, ties to even), the fast paths
+// included: digits of every length around the limits of exact arithmetic, and texts half way
+// between two singles or just beside that point, where rounding through a double would differ.
+TEST(Values, NumberTextReadsAsTheLibraryReadsIt) {
+  uint64_t x = 88172645463325252ull;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  std::vector<std::string> texts = {"0", "-0", "+1", "1.", ".5", "9007199254740993", "1e22", "1e23", "123456789e-22",
+                                    "16777217", "1e10", "3.4028236e38", "1e-50", "-1e-46", "4.9e-324", "1e400"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = next() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(next() % 21), point = static_cast<int>(next() % (digits + 1));
+    for (int d = 0; d < digits; ++d) t += (d == point ? "." : "") + std::to_string(next() % 10);
+    const int range = i % 2 ? 60 : 12;
+    if (next() % 3) t += "e" + std::to_string(static_cast<int>(next() % (2 * range + 1)) - range);
+    texts.push_back(t);
+  }
+  char buf[64];
+  for (int i = 0; i < 100000; ++i) {
+    float f;
+    const auto bits = static_cast<uint32_t>(next() % 0x7f000000u);
+    std::memcpy(&f, &bits, 4);
+    const double half = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;
+    for (double d : {half, std::nextafter(half, 0.0), std::nextafter(half, INFINITY)}) {
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+      texts.push_back(buf);
+      std::snprintf(buf, sizeof buf, "%.9g", d);
+      texts.push_back(buf);
+    }
+  }
+  for (const std::string& t : texts) {
+    double d = 0;
+    ASSERT_TRUE(jet::readDouble(t, d)) << t;
+    const double wantD = std::strtod(t.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&d, &wantD, 8), 0) << t;
+    float f = 0, wantF = 0;
+    ASSERT_TRUE(jet::readSingle(t, f)) << t;
+    const char* from = t.data() + (t[0] == '+');
+    if (std::from_chars(from, t.data() + t.size(), wantF).ec != std::errc()) wantF = t[0] == '-' ? -INFINITY : INFINITY;
+    ASSERT_EQ(std::memcmp(&f, &wantF, 4), 0) << t;
+  }
+  for (const char* bad : {"", "-", ".", "e5", "1e", "1e+", "1.2.3", "1,5", " 1", "1 ", "0x10", "inf", "nan"}) {
+    double d;
+    float f;
+    EXPECT_FALSE(jet::readDouble(bad, d)) << bad;
+    EXPECT_FALSE(jet::readSingle(bad, f)) << bad;
+  }
+  jet::Column c;
+  c.name = "v";
+  c.type = jet::ColumnType::Single;
+  EXPECT_THROW(jet::coerceValue(c, jet::Value::text("1e-50")), jet::Error);  // below a single's range
 }
 
 TEST(Values, FloatTextIsShortestDigitsInOneLayout) {

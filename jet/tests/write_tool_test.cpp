@@ -2,6 +2,7 @@
 // update and delete rows chosen by a value.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "jet/jet.h"
@@ -178,6 +179,65 @@ TEST(WriteTool, RefusedImportsNameTheLineAndLeaveTheFileAsItWas) {
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_EQ(jettest::readBytes(db), before) << c.csv;
   }
+}
+
+// An import larger than the memory the pager keeps for one transaction's new pages: the pages
+// spilled beside the database come back whole at the commit, and a bad value on the last line
+// still leaves the file byte for byte as it was, with nothing left beside it. The quoted,
+// multi-line fields are long enough that the reader's blocks end inside them.
+TEST(WriteTool, LongImportsStreamAndStayOneTransaction) {
+  jettest::TempDir dir;
+  const std::string db = dir.file("t.mdb"), schema = dir.file("t.schema"), csv = dir.file("t.csv");
+  writeText(schema,
+            "table\tVelka\ncolumn\tID\tautonumber\tprimarykey\ncolumn\tjmeno\ttext\t100\n"
+            "column\tpoznámka\tmemo\ncolumn\tkusů\tinteger\n");
+  int st = 0;
+  ASSERT_EQ((tool("create " + jettest::shellQuote(db) + " " + jettest::shellQuote(schema), &st), st), 0);
+  const int rows = 6000;
+  auto note = [](int i) {
+    std::string s = "řádek " + std::to_string(i) + " \"\"v uvozovkách\"\"\n";
+    for (int k = 0; k < 150 + i % 50; ++k) s += "čřžšě";
+    return s;
+  };
+  std::string body = "jmeno,poznámka,kusů\n";
+  for (int i = 0; i < rows; ++i) body += "Kůra " + std::to_string(i) + ",\"" + note(i) + "\"," + std::to_string(i % 30000) + "\n";
+  writeText(csv, body + "Piliny,,70000\n");
+  const std::string before = jettest::readBytes(db);
+  std::string out = tool("import " + jettest::shellQuote(db) + " Velka " + jettest::shellQuote(csv), &st);
+  EXPECT_EQ(st, 1) << out;
+  EXPECT_NE(out.find("line " + std::to_string(2 * rows + 2) + ": table \"Velka\", column \"kusů\""), std::string::npos)
+      << out;
+  EXPECT_EQ(jettest::readBytes(db), before);
+  auto filesBeside = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+    return n;
+  };
+  EXPECT_EQ(filesBeside(), 3u);
+
+  writeText(csv, body);
+  out = tool("import " + jettest::shellQuote(db) + " Velka " + jettest::shellQuote(csv), &st);
+  ASSERT_EQ(st, 0) << out;
+  EXPECT_EQ(filesBeside(), 3u);
+  EXPECT_GT(std::filesystem::file_size(db), size_t{10} << 20);  // past what memory keeps
+  {
+    auto d = jet::Database::open(db);
+    jet::Table& t = d->table("Velka");
+    ASSERT_EQ(t.rowCount(), static_cast<uint32_t>(rows));
+    auto cur = t.scan();
+    jet::Row r;
+    for (int i = 0; i < rows; ++i) {
+      ASSERT_TRUE(cur.next(r));
+      std::string want = note(i);
+      for (size_t at; (at = want.find("\"\"")) != std::string::npos;) want.erase(at, 1);
+      ASSERT_EQ(r.values[0], jet::Value::longInt(i + 1)) << i;
+      ASSERT_EQ(r.values[1].asText(), "Kůra " + std::to_string(i)) << i;
+      ASSERT_EQ(r.values[2].asText(), want) << i;
+    }
+  }
+  out = tool("check " + jettest::shellQuote(db), &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_EQ(jettest::threeReadersAgree(db, "Velka"), "");
 }
 
 TEST(WriteTool, SchemaErrorsNameTheLineAndHelpDocumentsTheFormats) {

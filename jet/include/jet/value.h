@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -129,6 +130,9 @@ class Value {
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
+  // Makes this a Text value of `utf8`, reusing the text storage it holds already (for code that
+  // fills the same values row after row).
+  void assignText(std::string_view utf8);
 
   // Typed access; each throws jet::Error(Value) when the kind does not match.
   bool asBool() const;

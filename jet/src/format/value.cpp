@@ -225,6 +225,15 @@ JET_MAKE(longRef, LongRef, const jet::LongRef&, v)
 JET_MAKE(complex, Complex, jet::ComplexValue, std::move(v))
 #undef JET_MAKE
 
+void Value::assignText(std::string_view utf8) {
+  if (kind_ == Kind::Text) {
+    std::get<std::string>(v_).assign(utf8);
+    return;
+  }
+  v_ = std::string(utf8);
+  kind_ = Kind::Text;
+}
+
 Value Value::unsupported(uint8_t type, std::string reason) {
   return Value(Kind::Unsupported, UnsupportedValue{type, std::move(reason)});
 }
