@@ -6,9 +6,11 @@
 
 #include <QSize>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 #include "catalogue/questions.h"
+#include "core/compost_check.h"
 #include "core/mixture.h"
 #include "core/number_locale.h"
 #include "core/recipe.h"
@@ -39,6 +41,7 @@ class RecipeWindow : public QWidget {
   ~RecipeWindow() override;
 
   static QSize designSize();
+  QSize sizeHint() const override;
 
   // The recipe as it stands: the fields above the table and the mixture's entries; none when
   // the date box holds no date.
@@ -56,6 +59,15 @@ class RecipeWindow : public QWidget {
   QTableView* table;
   RecipeSheetModel* model;
   QPushButton* removeButton;  // "Odebrat položku"
+  // The loader's bucket in m³, remembered for each catalogue (a site keeps its own).
+  QDoubleSpinBox* bucketSizeBox;
+  // The material of the selected entry: its organic matter, and its bulk density and potash,
+  // used in the mixture or written into the catalogue.
+  QLabel* materialTitle;  // its tooltip names the organic matter
+  QLineEdit* bulkDensityBox;
+  QLineEdit* potassiumBox;
+  QPushButton* useInMixtureButton;      // "Použít ve směsi"
+  QPushButton* writeToCatalogueButton;  // "Zapsat do katalogu…"
   // The results, as the main window shows them, and the judgements beside them.
   Label* cnRatioValue;
   Label* cnRatioJudgement;
@@ -65,12 +77,19 @@ class RecipeWindow : public QWidget {
   QSpinBox* moistureBandLowBox;
   QSpinBox* moistureBandHighBox;
   Label* phosphateValue;
+  // The mixture's N, K2O and organic matter of its dry matter.
+  Label* nitrogenValue;
+  Label* potassiumValue;
+  Label* organicMatterValue;
+  // The mixture against the compost limits, one line per rule (CompostRule's order).
+  std::array<QLabel*, 4> checkLines{};
   // The solver.
   QCheckBox* cnTargetTick;
   QDoubleSpinBox* cnTargetBox;
   QCheckBox* moistureTargetTick;
   QDoubleSpinBox* moistureTargetBox;
   QCheckBox* allowMoreTick;
+  QCheckBox* bucketsTick;  // answer in whole buckets
   QPushButton* solveButton;  // "Dopočítat"
   QLabel* proposalText;
   QPushButton* applyButton;  // "Použít"
@@ -89,6 +108,8 @@ class RecipeWindow : public QWidget {
   void onSaveClicked();
   void onPrintClicked();
   void onPdfClicked();
+  void onUseInMixtureClicked();
+  void onWriteToCatalogueClicked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -102,6 +123,17 @@ class RecipeWindow : public QWidget {
   void fitColumns();
   void onMixtureShown();
   void onQuantityEdited(int entry, const QString& text);
+  // A volume (m³) or bucket count typed for an entry: its tonnes through the quantity box.
+  void onVolumeEdited(int entry, const QString& text, bool buckets);
+  void renderContents();
+  // The selected entry's material in the details.
+  int selectedEntry() const;
+  void showMaterialDetails();
+  // The details' two boxes as values; none after telling the user what is wrong.
+  std::optional<MaterialExtras> typedExtras();
+  void loadBucketSize();
+  void onBucketSizeChanged();
+  QString bucketSizeKey() const;
   void onBandChanged();
   void clearProposal(const QString& note = QString());
   MoistureBand moistureBand() const;
@@ -119,6 +151,9 @@ class RecipeWindow : public QWidget {
   std::optional<SolverResult> proposal_;
   bool applying_ = false;
   bool stale_ = true;  // the mixture changed while the window was hidden
+  bool loadingBucket_ = false;
+  int detailsEntry_ = -1;  // the entry the details show, 0 for none, -1 before the first
+  MaterialExtras detailsShown_;
 };
 
 }  // namespace murvela::ui
