@@ -112,22 +112,5 @@ QString optionalRecordGone(const QString& material) {
       .arg(material);
 }
 
-QString optionalValueNotANumber(const QString& field, const QString& typed) {
-  return QStringLiteral("Pole „%1“: „%2“ není číslo. Zadejte číslo, nebo pole nechte prázdné.")
-      .arg(field, typed);
-}
-
-QString bulkDensityOutOfRange(const QString& typed) {
-  return QStringLiteral("Objemová hmotnost se zadává v tunách na metr krychlový (např. 0,65); %1 "
-                        "leží mimo rozsah 0 až 5 t/m³.")
-      .arg(typed);
-}
-
-QString potassiumOutOfRange(const QString& typed) {
-  return QStringLiteral("Obsah draslíku (K2O) se zadává v procentech, od 0 do 100; %1 mezi ně "
-                        "nepatří.")
-      .arg(typed);
-}
-
 }  // namespace messages
 }  // namespace murvela

@@ -42,10 +42,6 @@ struct OptionalBinding {
 };
 OptionalBinding bindOptionalFields(const std::vector<jet::Column>& columns);
 
-// The largest values the recipe sheet takes, to catch a unit slip (650 kg/m³ for 0.65 t/m³).
-inline constexpr double kLargestBulkDensity = 5;   // t/m³
-inline constexpr double kLargestPotassium = 100;   // %
-
 namespace messages {
 
 // The question before columns are added: the fields the catalogue lacks, in its own file.
@@ -64,10 +60,6 @@ QString materialAmbiguous(const QString& material, int records, const QString& p
 // A write the engine refused (locked, read-only, a failed call), worded as grid edits are.
 Message optionalWriteFailed(const QString& path, const jet::Error& e);
 QString optionalRecordGone(const QString& material);
-// A typed value: not a number, or out of its range.
-QString optionalValueNotANumber(const QString& field, const QString& typed);
-QString bulkDensityOutOfRange(const QString& typed);
-QString potassiumOutOfRange(const QString& typed);
 
 }  // namespace messages
 }  // namespace murvela

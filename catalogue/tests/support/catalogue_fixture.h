@@ -41,7 +41,7 @@ struct CatalogueShape {
   // The optional fields "objemová hmotnost" and "draslík, K2O" (Single) after the eight, with
   // each row's values in this order (missing rows or values: Null).
   bool optionalFields = false;
-  std::vector<std::array<std::optional<double>, 2>> optionalValues;
+  std::vector<std::array<std::optional<double>, 2>> optionalValues = {};
 };
 
 // A column of a table to create.

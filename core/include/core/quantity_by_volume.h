@@ -14,6 +14,10 @@ namespace murvela {
 
 // The largest bucket a setting may hold, m³ (the largest wheel loaders' buckets are far below).
 inline constexpr double kLargestBucket = 50;
+// The largest bulk density and potash content the sheet takes, to catch a slip of units
+// (650 kg/m³ typed for 0.65 t/m³).
+inline constexpr double kLargestBulkDensity = 5;  // t/m³
+inline constexpr double kLargestPotassium = 100;  // %
 
 enum class VolumeStatus {
   Converted,

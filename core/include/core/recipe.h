@@ -19,7 +19,7 @@ struct RecipeEntry {
   float phosphatePct = 0;
   float moisturePct = 0;
   bool dryBasis = false;  // contents per dry matter
-  MaterialExtras extras;  // for the recipe sheet's figures only
+  MaterialExtras extras = {};  // for the recipe sheet's figures only
 
   friend bool operator==(const RecipeEntry&, const RecipeEntry&) = default;
 };

@@ -41,7 +41,7 @@ struct SolverRequest {
   // number of buckets at its material's bulk density (which every free material then needs),
   // the combination nearest the exact answer whose evaluation shows the targets, else the one
   // nearest the targets (Approximate).
-  std::optional<double> bucketCubicMetres;
+  std::optional<double> bucketCubicMetres = std::nullopt;
 };
 
 enum class SolverStatus {
