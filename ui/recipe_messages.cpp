@@ -343,34 +343,39 @@ std::string missingNames(const std::vector<int>& entries, const RecipeSheet& she
 
 }  // namespace
 
-std::string checkLine(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+CheckWords checkWords(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
                       const NumberLocale& locale) {
   const bool none = item.outcome == CheckOutcome::NoValue || !item.figure;
-  const auto figure = [&](const char* pattern) {
-    return FormatPattern(static_cast<float>(item.figure.value_or(0)), pattern, locale);
+  const auto figure = [&](const char* pattern, const char* unit) {
+    return none ? std::string("bez hodnoty")
+                : FormatPattern(static_cast<float>(item.figure.value_or(0)), pattern, locale) + unit;
   };
-  const std::string source = std::string(" (") + kDecree + ")";
+  const std::string decree = std::string(" (") + kDecree + ")";
   switch (item.rule) {
     case CompostRule::Combustibles:
-      return "spalitelné (organické) látky " +
-             (!item.missing.empty() ? "nelze spočítat, u " + missingNames(item.missing, sheet) +
-                                          " chybí obsah organických látek"
-              : none                ? std::string("bez hodnoty")
-                                    : figure("###0.0") + " % v sušině") +
-             "; požadavek nejméně " + number(kMinCombustiblesPct, 1, locale) + " %" + source;
+      return {"spalitelné (organické) látky v sušině nejméně " + number(kMinCombustiblesPct, 1, locale) +
+                  " %" + decree,
+              !item.missing.empty()
+                  ? "nelze spočítat, u " + missingNames(item.missing, sheet) + " chybí obsah organických látek"
+                  : figure("###0.0", " %")};
     case CompostRule::Nitrogen:
-      return "celkový dusík (N) " + (none ? std::string("bez hodnoty") : figure("###0.00") + " % v sušině") +
-             "; požadavek nejméně " + number(kMinNitrogenPct, 1, locale) + " %" + source;
+      return {"celkový dusík (N) v sušině nejméně " + number(kMinNitrogenPct, 1, locale) + " %" + decree,
+              figure("###0.00", " %")};
     case CompostRule::CnRatio:
-      return "poměr C:N " +
-             (none ? std::string("bez hodnoty") : figure(*item.figure < 100 ? "###0.0" : "###0")) +
-             "; doporučené pásmo 30 až 35 (" + kCnSource + ")";
+      return {std::string("poměr C:N v doporučeném pásmu 30 až 35 (") + kCnSource + ")",
+              figure(item.figure.value_or(0) < 100 ? "###0.0" : "###0", "")};
     case CompostRule::Moisture:
-      return "vlhkost " + (none ? std::string("bez hodnoty") : figure("###0") + " %") + "; pásmo " +
-             number(band.low, 0, locale) + " až " + number(band.high, 0, locale) +
-             " % nastavené v Receptuře";
+      return {"vlhkost v pásmu " + number(band.low, 0, locale) + " až " + number(band.high, 0, locale) +
+                  " % nastaveném v Receptuře",
+              figure("###0", " %")};
   }
   return {};
+}
+
+std::string checkLine(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale) {
+  const CheckWords w = checkWords(item, sheet, band, locale);
+  return w.rule + ": " + w.figure;
 }
 
 QString checkNote() {

@@ -37,9 +37,16 @@ QString noMainWindow();                                 // the mixture's window 
 // --- Volume and nutrients
 // A volume or bucket count typed for `material` that could not become tonnes.
 QString volumeRefused(const QString& material, const QString& typed, VolumeStatus why, bool buckets);
-// The check of the mixture against the compost limits: the outcome word, and the figure with
-// the rule and its source (entries lacking a value named from `sheet`).
+// The check of the mixture against the compost limits: the outcome word; the rule with its
+// source, and the mixture's figure (or why there is none, naming the entries that lack a value
+// from `sheet`); checkLine is "rule: figure".
 QString checkOutcome(CheckOutcome outcome);
+struct CheckWords {
+  std::string rule;
+  std::string figure;
+};
+CheckWords checkWords(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale);
 std::string checkLine(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
                       const NumberLocale& locale);
 QString checkNote();  // that this is guidance for the mixture, not a statement on the compost

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +51,7 @@ const QString kBandHighKey = QStringLiteral("receptura/vlhkost_do");
 // The bucket size: the last one set, and one per catalogue file under its percent-encoded path.
 const QString kBucketKey = QStringLiteral("receptura/objem_lzice");
 constexpr double kDefaultBucket = 1.5;  // m³, a common bucket of a farm loader
+constexpr int kContentsInterval = 40;   // ms between two drawings of the contents and the check
 // A recipe of 100 entries with long names and a long note stays far below this.
 constexpr qint64 kLargestRecipeFile = 4 * 1024 * 1024;
 
@@ -127,6 +129,64 @@ void Show(Label* label, const QString& text, uint32_t color) {
 
 }  // namespace
 
+// The check's lines, placed by hand: per line the outcome in a column of its own, the rule with
+// its source, then the figure in what is left. The outcome and the figure, which change on
+// every quantity step, have fixed sizes, so a new text repaints them and lays out nothing;
+// the rule changes with the moisture band only, and place() then moves the figure after it.
+class CheckPanel : public QWidget {
+ public:
+  struct Line {
+    Label* outcome = nullptr;
+    QLabel* rule = nullptr;
+    Label* figure = nullptr;
+    QLabel* whole = nullptr;  // a line of one text (the note)
+  };
+  explicit CheckPanel(QWidget* parent) : QWidget(parent) {}
+  void setLines(std::vector<Line> lines) {
+    lines_ = std::move(lines);
+    setFixedHeight(lineHeight() * int(lines_.size()));
+    place();
+  }
+  QSize sizeHint() const override { return QSize(100, height()); }
+  QSize minimumSizeHint() const override { return QSize(0, height()); }
+  void place() {
+    int outcome = 0;
+    for (const Line& l : lines_) {
+      if (l.outcome == nullptr) continue;
+      for (const QString& word : {recipe_messages::checkOutcome(CheckOutcome::Met),
+                                  recipe_messages::checkOutcome(CheckOutcome::NotMet),
+                                  recipe_messages::checkOutcome(CheckOutcome::NoValue)}) {
+        outcome = std::max(outcome, l.outcome->fontMetrics().horizontalAdvance(word + QStringLiteral(": ")));
+      }
+    }
+    const int h = lineHeight();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      const int y = int(i) * h;
+      if (l.whole != nullptr) {
+        l.whole->setGeometry(0, y, width(), h);
+        continue;
+      }
+      l.outcome->setFixedSize(outcome, h);
+      l.outcome->move(0, y);
+      const int rule = l.rule->sizeHint().width();
+      l.rule->setGeometry(outcome, y, rule, h);
+      l.figure->setFixedSize(std::max(0, width() - outcome - rule), h);
+      l.figure->move(outcome + rule, y);
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  int lineHeight() const { return fontMetrics().lineSpacing() + 2; }
+  std::vector<Line> lines_;
+};
+
 RecipeWindow::RecipeWindow(Program& program, QuestionService& questions, FileDialogs& dialogs,
                            const NumberLocale& locale, Mixture& mixture)
     : QWidget(nullptr, Qt::Window),
@@ -136,6 +196,10 @@ RecipeWindow::RecipeWindow(Program& program, QuestionService& questions, FileDia
       locale_(locale),
       mixture_(mixture) {
   SetUpWindow(this, "recipeWindow", kCaption);
+  contentsTimer_ = new QTimer(this);
+  contentsTimer_->setSingleShot(true);
+  contentsTimer_->setInterval(kContentsInterval);
+  connect(contentsTimer_, &QTimer::timeout, this, &RecipeWindow::flushContents);
   buildLayout();
   connect(&program_, &Program::mixtureShown, this, &RecipeWindow::onMixtureShown);
   refresh();
@@ -354,19 +418,28 @@ void RecipeWindow::buildLayout() {
 
   // The mixture against the compost limits.
   layout->addWidget(SectionTitle(this, QStringLiteral("Posouzení směsi (orientační)")));
-  auto* check = new QWidget(this);
-  auto* checkLayout = new QGridLayout(check);
-  checkLayout->setContentsMargins(0, 0, 0, 0);
-  checkLayout->setVerticalSpacing(1);
+  checkPanel_ = new CheckPanel(this);
+  QWidget* check = checkPanel_;
   static const char* const kCheckNames[] = {"checkCombustibles", "checkNitrogen", "checkCnRatio",
                                             "checkMoisture"};
-  for (size_t i = 0; i < checkLines.size(); ++i) {
-    auto* line = new QLabel(check);
-    line->setObjectName(QString::fromLatin1(kCheckNames[i]));
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    checkLayout->addWidget(line, int(i), 0);
-    checkLines[i] = line;
+  std::vector<CheckPanel::Line> lines;
+  for (size_t i = 0; i < checkFigures.size(); ++i) {
+    const QString name = QString::fromLatin1(kCheckNames[i]);
+    // Opaque, as the figures are: a new text repaints the label alone.
+    const auto part = [&](const QString& suffix) {
+      auto* label = new Label(check);
+      label->setObjectName(name + suffix);
+      label->setTextFormat(Qt::PlainText);
+      label->setOpaque(true);
+      label->setAttribute(Qt::WA_OpaquePaintEvent);
+      return label;
+    };
+    checkOutcomes[i] = part(QStringLiteral("Outcome"));
+    checkFigures[i] = part(QStringLiteral("Figure"));
+    checkRules[i] = new QLabel(check);
+    checkRules[i]->setObjectName(name + QStringLiteral("Rule"));
+    checkRules[i]->setTextFormat(Qt::PlainText);
+    lines.push_back({checkOutcomes[i], checkRules[i], checkFigures[i], nullptr});
   }
   auto* note = new QLabel(recipe_messages::checkNote(), check);
   note->setToolTip(recipe_messages::checkNoteDetails());
@@ -376,7 +449,8 @@ void RecipeWindow::buildLayout() {
   QPalette grey = note->palette();
   grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
   note->setPalette(grey);
-  checkLayout->addWidget(note, int(checkLines.size()), 0);
+  lines.push_back({nullptr, nullptr, nullptr, note});
+  checkPanel_->setLines(std::move(lines));
   layout->addWidget(check);
 
   // The solver.
@@ -521,7 +595,7 @@ void RecipeWindow::refresh() {
   model->setSheet(BuildRecipeSheet(mixture_.ledger, locale_));
   if (model->entryCount() != entries) fitColumns();
   renderResults();
-  renderContents();
+  scheduleContents();
   const QModelIndex current = table->currentIndex();
   removeButton->setEnabled(current.isValid() && current.row() < model->entryCount());
   showMaterialDetails();
@@ -590,7 +664,8 @@ void RecipeWindow::onBandChanged() {
   settings->setValue(kBandLowKey, moistureBandLowBox->value());
   settings->setValue(kBandHighKey, moistureBandHighBox->value());
   renderResults();
-  renderContents();
+  scheduleContents();
+  flushContents();
 }
 
 void RecipeWindow::closeEvent(QCloseEvent* event) {
@@ -840,7 +915,8 @@ std::map<QString, QString> RecipeWindow::catalogueSources() const {
 #endif
 }
 
-RecipePrintout RecipeWindow::printout() const {
+RecipePrintout RecipeWindow::printout() {
+  flushContents();
   RecipePrintout p;
   p.pileName = pileNameBox->text();
   p.date = dateBox->text().trimmed();
@@ -875,10 +951,10 @@ RecipePrintout RecipeWindow::printout() const {
     p.contents.push_back({heading, label->caption(), value ? QStringLiteral("%") : QString(),
                           ColorFromValue(label->foreColor()), QString(), QColor()});
   }
-  for (QLabel* line : checkLines) {
-    const QString text = line->text();
-    const qsizetype colon = text.indexOf(QStringLiteral(": "));
-    p.checks.push_back({text.left(colon), text.mid(colon + 2), line->palette().color(QPalette::WindowText)});
+  for (size_t i = 0; i < checkFigures.size(); ++i) {
+    p.checks.push_back({checkOutcomes[i]->caption(),
+                        checkRules[i]->text() + QStringLiteral(": ") + checkFigures[i]->caption(),
+                        ColorFromValue(checkOutcomes[i]->foreColor())});
   }
   p.checkNote = recipe_messages::checkNote();
   // Each material once, in the order of the mixture.
@@ -985,7 +1061,21 @@ void RecipeWindow::onVolumeEdited(int entry, const QString& text, bool buckets) 
   main->enterQuantity(entry, FromUtf8(ExactQuantityText(converted.tonnes, locale_)));
 }
 
+void RecipeWindow::scheduleContents() {
+  // A dragged scale changes the mixture a few hundred times a second; these figures follow
+  // it a few dozen times, which the eye cannot tell from every step.
+  contentsPending_ = true;
+  if (!contentsTimer_->isActive()) contentsTimer_->start();
+}
+
+void RecipeWindow::flushContents() {
+  if (!contentsPending_) return;
+  contentsTimer_->stop();
+  renderContents();
+}
+
 void RecipeWindow::renderContents() {
+  contentsPending_ = false;
   const RecipeSheet& sheet = model->sheet();
   const bool any = sheet.results.totals.allZero != 1 && sheet.results.totals.totalMass > 0;
   const auto show = [&](Label* label, const std::optional<double>& value, const char* pattern) {
@@ -1000,22 +1090,40 @@ void RecipeWindow::renderContents() {
   show(organicMatterValue, sheet.ofDryMatter.organicMatterPct, "###0.0");
 
   const MoistureBand band = moistureBand();
-  const std::vector<CompostCheckItem> items = CheckCompostMixture(sheet, band);
-  for (size_t i = 0; i < checkLines.size() && i < items.size(); ++i) {
+  std::vector<CompostCheckItem> items = CheckCompostMixture(sheet, band);
+  // Only the lines whose judgement changed are worded again (the check follows every step).
+  const bool sameBand = band.low == checkedBand_.low && band.high == checkedBand_.high;
+  bool moved = false;
+  for (size_t i = 0; i < checkFigures.size() && i < items.size(); ++i) {
     const CompostCheckItem& item = items[i];
-    const QString text = recipe_messages::checkOutcome(item.outcome) + QStringLiteral(": ") +
-                         FromUtf8(recipe_messages::checkLine(item, sheet, band, locale_));
-    QLabel* line = checkLines[i];
-    if (line->text() != text) {
-      line->setText(text);
-      line->setAccessibleName(text);
+    // (A line naming entries is worded again: the names may have changed.)
+    if (sameBand && i < checked_.size() && checked_[i] == item && item.missing.empty()) continue;
+    const recipe_messages::CheckWords words = recipe_messages::checkWords(item, sheet, band, locale_);
+    const uint32_t color = item.outcome == CheckOutcome::Met      ? colors::kGreen
+                           : item.outcome == CheckOutcome::NotMet ? colors::kRed
+                                                                  : colors::kGrayText;
+    const QString outcome = recipe_messages::checkOutcome(item.outcome) + QStringLiteral(":");
+    if (checkOutcomes[i]->caption() != outcome || checkOutcomes[i]->foreColor() != color)
+      Show(checkOutcomes[i], outcome, color);
+    const QString rule = FromUtf8(words.rule) + QStringLiteral(": ");
+    if (checkRules[i]->text() != rule) {
+      checkRules[i]->setText(rule);
+      moved = true;
     }
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, item.outcome == CheckOutcome::Met      ? QColor(0, 0x80, 0)
-                                           : item.outcome == CheckOutcome::NotMet ? QColor(0xFF, 0, 0)
-                                                                                  : QColor(0x80, 0x80, 0x80));
-    line->setPalette(palette);
+    const QString figure = FromUtf8(words.figure);
+    if (checkFigures[i]->caption() != figure || checkFigures[i]->foreColor() != color)
+      Show(checkFigures[i], figure, color);
   }
+  if (moved) checkPanel_->place();
+  checked_ = std::move(items);
+  checkedBand_ = band;
+}
+
+QString RecipeWindow::checkText(int rule) {
+  flushContents();
+  const size_t i = static_cast<size_t>(rule);
+  if (i >= checkFigures.size()) return QString();
+  return checkOutcomes[i]->caption() + QLatin1Char(' ') + checkRules[i]->text() + checkFigures[i]->caption();
 }
 
 int RecipeWindow::selectedEntry() const {

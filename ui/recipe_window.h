@@ -26,9 +26,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class QTimer;
 
 namespace murvela::ui {
 
+class CheckPanel;
 class FileDialogs;
 class Program;
 class RecipeSheetModel;
@@ -47,7 +49,7 @@ class RecipeWindow : public QWidget {
   // the date box holds no date.
   std::optional<Recipe> recipe() const;
   // What the print shows, from the texts the window shows.
-  RecipePrintout printout() const;
+  RecipePrintout printout();
   // Writes the printout as a one-page PDF; false, having told the user, when it cannot.
   bool writePdf(const QString& file);
 
@@ -81,8 +83,13 @@ class RecipeWindow : public QWidget {
   Label* nitrogenValue;
   Label* potassiumValue;
   Label* organicMatterValue;
-  // The mixture against the compost limits, one line per rule (CompostRule's order).
-  std::array<QLabel*, 4> checkLines{};
+  // The mixture against the compost limits, one line per rule (CompostRule's order): the
+  // outcome, the rule with its source, the mixture's figure.
+  std::array<Label*, 4> checkOutcomes{};
+  std::array<QLabel*, 4> checkRules{};
+  std::array<Label*, 4> checkFigures{};
+  // A line of the check as it reads: "splněno: … nejméně 25 % (…): 82,6 %".
+  QString checkText(int rule);
   // The solver.
   QCheckBox* cnTargetTick;
   QDoubleSpinBox* cnTargetBox;
@@ -125,7 +132,13 @@ class RecipeWindow : public QWidget {
   void onQuantityEdited(int entry, const QString& text);
   // A volume (m³) or bucket count typed for an entry: its tonnes through the quantity box.
   void onVolumeEdited(int entry, const QString& text, bool buckets);
+  // The contents of the dry matter and the check follow the mixture a few dozen times a
+  // second (and at once by flushContents, for those who read them).
+  void scheduleContents();
   void renderContents();
+ public:
+  void flushContents();
+ private:
   // The selected entry's material in the details.
   int selectedEntry() const;
   void showMaterialDetails();
@@ -152,6 +165,12 @@ class RecipeWindow : public QWidget {
   bool applying_ = false;
   bool stale_ = true;  // the mixture changed while the window was hidden
   bool loadingBucket_ = false;
+  bool contentsPending_ = false;
+  QTimer* contentsTimer_ = nullptr;
+  // The check as last shown, to word again only what changed.
+  std::vector<CompostCheckItem> checked_;
+  MoistureBand checkedBand_{-1, -1};
+  CheckPanel* checkPanel_ = nullptr;
   int detailsEntry_ = -1;  // the entry the details show, 0 for none, -1 before the first
   MaterialExtras detailsShown_;
 };

@@ -124,24 +124,33 @@ TEST_F(RecipeVolumeTest, VolumeNutrientsAndTheirTotalsWithADashWhereAValueIsMiss
   EXPECT_EQ(Text(2, M::kNitrogen), QStringLiteral("120,0"));
   EXPECT_EQ(Text(2, M::kPhosphate), QStringLiteral("68,0"));
   // Of the dry matter (4,6 + 3,4 t): N 1,50 %, organic matter (3,6 + 3,6 t) 90,0 %; no K2O.
+  // (These follow the mixture a few dozen times a second; read now.)
+  sheet().flushContents();
   EXPECT_EQ(sheet().nitrogenValue->caption(), QStringLiteral("1,50"));
   EXPECT_EQ(sheet().organicMatterValue->caption(), QStringLiteral("90,0"));
   EXPECT_EQ(sheet().potassiumValue->caption(), QStringLiteral("–"));
   ExpectSameResults();
 
   // The check against the compost limits, each with its figure and the rule's source.
-  EXPECT_EQ(sheet().checkLines[0]->text(),
-            QStringLiteral("splněno: spalitelné (organické) látky 90,0 % v sušině; požadavek nejméně "
-                           "25 % (vyhláška č. 474/2000 Sb., typ kompost)"));
-  EXPECT_EQ(sheet().checkLines[1]->text(),
-            QStringLiteral("splněno: celkový dusík (N) 1,50 % v sušině; požadavek nejméně 0,6 % "
-                           "(vyhláška č. 474/2000 Sb., typ kompost)"));
+  EXPECT_EQ(sheet().checkText(0),
+            QStringLiteral("splněno: spalitelné (organické) látky v sušině nejméně 25 % (vyhláška č. "
+                           "474/2000 Sb., typ kompost): 90,0 %"));
+  EXPECT_EQ(sheet().checkText(1),
+            QStringLiteral("splněno: celkový dusík (N) v sušině nejméně 0,6 % (vyhláška č. 474/2000 Sb., "
+                           "typ kompost): 1,50 %"));
   EXPECT_EQ(f().cnRatioResult->caption(), QStringLiteral("30,0"));
-  EXPECT_TRUE(sheet().checkLines[2]->text().startsWith(QStringLiteral("splněno: poměr C:N 30,0; doporučené "
-                                                                      "pásmo 30 až 35 (CZ Biom")));
-  EXPECT_TRUE(sheet().checkLines[3]->text().contains(QStringLiteral("vlhkost ") +
-                                                     f().moistureResult->caption() + QStringLiteral(" %")));
-  EXPECT_TRUE(sheet().checkLines[3]->text().contains(QStringLiteral("pásmo 50 až 60 %")));
+  EXPECT_EQ(sheet().checkText(2),
+            QStringLiteral("splněno: poměr C:N v doporučeném pásmu 30 až 35 (CZ Biom: Optimalizace "
+                           "surovinové skladby kompostu): 30,0"));
+  EXPECT_EQ(sheet().checkText(3), QStringLiteral("nesplněno: vlhkost v pásmu 50 až 60 % nastaveném v "
+                                                 "Receptuře: ") +
+                                      f().moistureResult->caption() + QStringLiteral(" %"));
+  // A straw without organic matter: the combustibles cannot be judged, and it says why.
+  Insert(WithExtras(Straw(), QString(), QString(), QString()), QStringLiteral("1"));
+  EXPECT_EQ(sheet().checkText(0),
+            QStringLiteral("nelze posoudit: spalitelné (organické) látky v sušině nejméně 25 % (vyhláška "
+                           "č. 474/2000 Sb., typ kompost): nelze spočítat, u „Pšeničná sláma“ chybí "
+                           "obsah organických látek"));
 }
 
 TEST_F(RecipeVolumeTest, QuantitiesByVolumeAndBucketGoThroughTheQuantityBoxAsTonnes) {

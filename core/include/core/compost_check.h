@@ -35,6 +35,8 @@ struct CompostCheckItem {
   CheckOutcome outcome = CheckOutcome::NoValue;
   std::optional<double> figure;  // the mixture's figure as judged (rounded as it is shown)
   std::vector<int> missing;      // entries with a quantity that lack the value it needs
+
+  friend bool operator==(const CompostCheckItem&, const CompostCheckItem&) = default;
 };
 
 // The figures are judged as they are shown: combustibles to one decimal, N to two, C:N and
