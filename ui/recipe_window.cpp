@@ -952,8 +952,7 @@ RecipePrintout RecipeWindow::printout() {
                           ColorFromValue(label->foreColor()), QString(), QColor()});
   }
   for (size_t i = 0; i < checkFigures.size(); ++i) {
-    p.checks.push_back({checkOutcomes[i]->caption(),
-                        checkRules[i]->text() + QStringLiteral(": ") + checkFigures[i]->caption(),
+    p.checks.push_back({checkOutcomes[i]->caption(), checkRules[i]->text() + checkFigures[i]->caption(),
                         ColorFromValue(checkOutcomes[i]->foreColor())});
   }
   p.checkNote = recipe_messages::checkNote();

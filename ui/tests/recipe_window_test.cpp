@@ -638,7 +638,10 @@ TEST(RecipePrint, OneA4PageWithTheRecipeAndTheCataloguesSources) {
             QStringLiteral("Hnůj skotu"), QStringLiteral("Celkem 24,71 – – 100,0"),
             QStringLiteral("Poměr C:N ") + f.cnRatioResult->caption(),
             QStringLiteral("Vlhkost ") + f.moistureResult->caption() + QStringLiteral(" %"),
-            QStringLiteral("Pšeničná sláma: Tabulka sklizňových zbytků, 2001.")}) {
+            QStringLiteral("Pšeničná sláma: Tabulka sklizňových zbytků, 2001."),
+            QStringLiteral("Lžíce nakladače: 1,5 m³"),
+            QStringLiteral("splněno: spalitelné (organické) látky v sušině nejméně 25 % (vyhláška č. "
+                           "474/2000 Sb., typ kompost): 80,0 %")}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
       }
