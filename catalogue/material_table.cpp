@@ -681,21 +681,39 @@ Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& materia
       return {messages::addColumnsRefused(path_, why), {}};
   }
   bool gone = false;
+  std::optional<int> absent, wrongKind;  // met under the lock: another program changed the table
+  const OptionalBinding before = optional_;
   try {
     db_->transaction([&] {
-      for (int f : toAdd) {
+      // The fields as the table has them now, whoever changed it since it was read.
+      OptionalBinding binding = bindOptionalFields(table_->columns());
+      std::vector<int> adding;
+      for (int f = 0; f < kOptionalFieldCount; ++f) {
+        if (!edit.edited[static_cast<size_t>(f)]) continue;
+        if (binding.wrongType[static_cast<size_t>(f)]) {
+          wrongKind = f;
+          return;
+        }
+        if (!binding.absent(f)) continue;
+        if (!addAbsent) {
+          absent = f;
+          return;
+        }
+        adding.push_back(f);
+      }
+      for (int f : adding) {
         jet::ColumnSpec column;
         column.name = optionalFieldName(f);
         column.type = kOptionalFieldType;
         table_->addColumn(column);
       }
+      if (!adding.empty()) binding = bindOptionalFields(table_->columns());
       // Under the lock: every other field keeps what is stored now, whoever wrote it.
       std::optional<jet::Row> now = table_->fetch(id);
       if (!now) {
         gone = true;
         return;
       }
-      const OptionalBinding binding = bindOptionalFields(table_->columns());
       for (int f = 0; f < kOptionalFieldCount; ++f) {
         if (!edit.edited[static_cast<size_t>(f)]) continue;
         const std::optional<float>& v = edit.value[static_cast<size_t>(f)];
@@ -711,13 +729,26 @@ Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& materia
     }
     return messages::optionalWriteFailed(path_, e);
   }
-  if (!toAdd.empty()) optional_ = bindOptionalFields(table_->columns());
+  try {
+    optional_ = bindOptionalFields(table_->columns());
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+  }
+  const bool rebound = optional_.column != before.column || optional_.wrongType != before.wrongType;
+  if (wrongKind) {
+    const jet::ColumnType type = optional_.wrongType[static_cast<size_t>(*wrongKind)].value_or(jet::ColumnType::Text);
+    return {messages::optionalFieldWrongKind(path_, optionalFieldLabel(*wrongKind),
+                                             QString::fromStdString(jet::columnTypeName(type))),
+            {}};
+  }
+  if (absent) return {messages::addOptionalFieldsQuestion(path_, {optionalFieldLabel(*absent)}), {}};
   if (gone) return {messages::optionalRecordGone(material), {}};
   // The record reads afresh wherever it shows next.
   scan_.reset();
   std::vector<int> rows;
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->id == id || !toAdd.empty()) {
+    if (it->id == id || rebound) {
       rows.push_back(it->row);
       cacheByRow_.erase(it->row);
       it = cache_.erase(it);

@@ -190,6 +190,34 @@ TEST(OptionalFields, AddedToACatalogueWithoutThemOnRequest) {
   EXPECT_EQ(checkStatus(file), 0);
 }
 
+// Another program added the fields after this one read the table: they are not added twice.
+TEST(OptionalFields, FieldsAnotherProgramAddedMeanwhileAreUsed) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString file = wf.file("org_mat.mdb");
+  makeCatalogue(file, sampleMaterials());
+  MaterialTable table(kCzech);
+  table.open(file);
+  ASSERT_TRUE(table.optionalBinding().absent(kObjemovaHmotnost));
+  const jet::RowId id = table.recordsNamed(QStringLiteral("listí")).at(0).id;
+  {
+    auto other = jet::Database::open(QFile::encodeName(file).toStdString(), jet::OpenMode::ReadWrite);
+    jet::ColumnSpec density;
+    density.name = "objemová hmotnost";
+    density.type = jet::ColumnType::Double;
+    other->table("Tabulka1").addColumn(density);
+  }
+  const Message written = table.writeOptionalValues(id, QStringLiteral("listí"), densityOnly(0.2f), true);
+  EXPECT_TRUE(written.isEmpty()) << written.text.toStdString();
+  EXPECT_TRUE(table.optionalBinding().bound(kObjemovaHmotnost));
+  table.close();
+  const std::vector<QJsonObject> rows = mdbJson(file);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NEAR(rows[2].value(QStringLiteral("objemová hmotnost")).toDouble(), 0.2, 1e-6);
+  auto db = jet::Database::open(QFile::encodeName(file).toStdString());
+  EXPECT_EQ(db->table("Tabulka1").columns().size(), size_t(kFieldCount) + 1);
+}
+
 TEST(OptionalFields, RefusedCleanlyWhereNoFieldCanBeAdded) {
   REQUIRE_WRITER();
   WorkingFolder wf;

@@ -371,6 +371,26 @@ TEST_F(UsersCatalogue, FieldsAddedAfterTheQuestionAndTheValuesWritten) {
   EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
+// Each site keeps its catalogue, and its loader: the bucket's size is remembered per catalogue.
+TEST_F(UsersCatalogue, TheBucketSizeIsRememberedForEachCatalogue) {
+  RecipeWindow& s = OpenSheetOnStraw();
+  s.bucketSizeBox->setValue(2.5);
+  const QString other = dir.filePath(QStringLiteral("jiny.mdb"));
+  ASSERT_TRUE(QFile::copy(mdb, other));
+  const auto use = [&](const QString& file) {
+    program->program.setCatalogueFile(file);
+    program->program.reloadMainWindow();
+    Settle();
+  };
+  use(other);
+  EXPECT_EQ(s.bucketSizeBox->value(), 2.5);  // none set for it yet: the last one set
+  s.bucketSizeBox->setValue(3);
+  use(mdb);
+  EXPECT_EQ(s.bucketSizeBox->value(), 2.5);
+  use(other);
+  EXPECT_EQ(s.bucketSizeBox->value(), 3);
+}
+
 TEST_F(UsersCatalogue, ARefusedCatalogueSaysWhyAndTheValuesStayForTheMixture) {
   RecipeWindow& s = OpenSheetOnStraw();
   // Access opened the file meanwhile: its lock file lies beside it.
