@@ -1217,6 +1217,7 @@ void RecipeWindow::onWriteToCatalogueClicked() {
   const QString material = FromUtf8(std::string(MaterialName(slot)));
   // The record the entry came from: of its name, and where several are, of its values.
   std::vector<MaterialTable::NamedRecord> found = catalogue->recordsNamed(material);
+  const int named = int(found.size());
   if (found.size() > 1) {
     std::vector<MaterialTable::NamedRecord> same;
     for (const MaterialTable::NamedRecord& r : found) {
@@ -1226,7 +1227,6 @@ void RecipeWindow::onWriteToCatalogueClicked() {
   }
   const QString path = catalogue->path();
   if (found.size() != 1) {
-    const int named = int(catalogue->recordsNamed(material).size());
     questions_.tell(this,
                     named == 0 ? murvela::messages::materialNotInCatalogue(material, path)
                                : murvela::messages::materialAmbiguous(material, named, path),
