@@ -42,9 +42,13 @@ void MaterialTable::damagedBy(const jet::Error& e) {
 void MaterialTable::open(const QString& fileName) {
   close();
   const QFileInfo info(fileName);
-  path_ = info.absoluteFilePath();
+  path_ = QDir::cleanPath(info.absoluteFilePath());
   if (!info.exists()) {
-    problem_ = {messages::fileMissing(info.fileName(), QDir::toNativeSeparators(QDir::currentPath())), {}};
+    // A bare name is looked for where the program started; a path names its own folder.
+    problem_ = {fileName == info.fileName()
+                    ? messages::fileMissing(info.fileName(), QDir::toNativeSeparators(QDir::currentPath()))
+                    : messages::fileNotFound(QDir::toNativeSeparators(path_)),
+                {}};
     return;
   }
   if (info.isDir()) {
@@ -87,6 +91,7 @@ void MaterialTable::open(const QString& fileName) {
       return;
     }
     binding_ = *check.binding;
+    optional_ = bindOptionalFields(table.columns());
     if (lockedForWriting) {
       readOnly_ = {messages::readOnlyLocked(), {}};
     } else if (jet::openedBesideAccess(*db_)) {
@@ -141,9 +146,15 @@ void MaterialTable::close() {
   dropCache();
   index_.clear();
   table_ = nullptr;
+  optional_ = {};
   db_.reset();
   problem_ = {};
   readOnly_ = {};
+  // What was met in this file says nothing of the next one the table opens.
+  readError_.reset();
+  damaged_ = false;
+  deletedAt_ = 0;
+  lastCount_ = 0;
   currentRow_ = -1;
   if (wasOpen) {
     emit rowsReset();
@@ -174,7 +185,7 @@ void MaterialTable::dropCache() {
   scan_.reset();
 }
 
-std::optional<FieldValues> MaterialTable::readRow(jet::RowId id) {
+std::optional<FieldValues> MaterialTable::readRow(jet::RowId id, OptionalValues& optional) {
   std::optional<jet::Row> row;
   try {
     row = table_->fetch(id);
@@ -183,6 +194,7 @@ std::optional<FieldValues> MaterialTable::readRow(jet::RowId id) {
     return std::nullopt;
   }
   if (!row) return std::nullopt;
+  optional = optionalOf(*row);
   return fieldsOf(*row);
 }
 
@@ -195,7 +207,33 @@ FieldValues MaterialTable::fieldsOf(const jet::Row& row) const {
   return values;
 }
 
-bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values) {
+OptionalValues MaterialTable::optionalOf(const jet::Row& row) const {
+  OptionalValues values;
+  for (int f = 0; f < kOptionalFieldCount; ++f) {
+    const int c = optional_.column[static_cast<size_t>(f)];
+    if (c >= 0 && static_cast<size_t>(c) < row.values.size()) values[static_cast<size_t>(f)] = row.values[static_cast<size_t>(c)];
+  }
+  return values;
+}
+
+MaterialRecord MaterialTable::recordOf(const FieldValues& values, const OptionalValues& optional) const {
+  MaterialRecord r;
+  auto text = [&](int f) { return BoundText(values[static_cast<size_t>(f)], locale_); };
+  r.surovina = text(kSurovina);
+  r.vlhkost = text(kVlhkost);
+  r.organickeLatky = text(kOrganickeLatky);
+  r.uhlik = text(kUhlik);
+  r.dusik = text(kDusik);
+  r.mereno = text(kMereno);
+  r.fosfor = text(kFosfor);
+  r.cn = text(kCn);
+  r.objemovaHmotnost = BoundText(optional[kObjemovaHmotnost], locale_);
+  r.draslik = BoundText(optional[kDraslik], locale_);
+  return r;
+}
+
+bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values,
+                                OptionalValues& optional) {
   constexpr int kReach = 256;  // rows a cursor may skip to reach the one asked for
   const bool inStep = row == lastRead_ + 1;
   lastRead_ = row;
@@ -218,6 +256,7 @@ bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValue
       if (r.id == id) {
         scanRow_ = row;
         values = fieldsOf(r);
+        optional = optionalOf(r);
         return true;
       }
     }
@@ -232,13 +271,13 @@ const MaterialTable::Cached& MaterialTable::cached(int row, bool fresh) {
     if (it->second != cache_.begin()) cache_.splice(cache_.begin(), cache_, it->second);
     return cache_.front();
   }
-  Cached c{row, std::nullopt, std::nullopt};
+  Cached c{row, std::nullopt, std::nullopt, {}};
   try {
     c.id = index_.idAt(row);
   } catch (const jet::Error& e) {
     readFailed(e);
   }
-  if (c.id && (fresh || !readInOrder(row, *c.id, c.values))) c.values = readRow(*c.id);
+  if (c.id && (fresh || !readInOrder(row, *c.id, c.values, c.optional))) c.values = readRow(*c.id, c.optional);
   cache_.push_front(std::move(c));
   cacheByRow_[row] = cache_.begin();
   if (cache_.size() > kCachedRows) {
@@ -267,20 +306,10 @@ bool MaterialTable::hasCurrent() const {
 }
 
 MaterialRecord MaterialTable::current() const {
-  MaterialRecord r;
-  if (!isOpen() || currentRow_ < 0 || currentRow_ >= rowCount()) return r;
-  const auto& values = const_cast<MaterialTable*>(this)->cached(currentRow_).values;
-  if (!values) return r;
-  auto text = [&](int f) { return BoundText((*values)[static_cast<size_t>(f)], locale_); };
-  r.surovina = text(kSurovina);
-  r.vlhkost = text(kVlhkost);
-  r.organickeLatky = text(kOrganickeLatky);
-  r.uhlik = text(kUhlik);
-  r.dusik = text(kDusik);
-  r.mereno = text(kMereno);
-  r.fosfor = text(kFosfor);
-  r.cn = text(kCn);
-  return r;
+  if (!isOpen() || currentRow_ < 0 || currentRow_ >= rowCount()) return {};
+  const Cached& c = const_cast<MaterialTable*>(this)->cached(currentRow_);
+  if (!c.values) return {};
+  return recordOf(*c.values, c.optional);
 }
 
 // Read errors and a changed row count are met while drawing; they are acted on afterwards.
@@ -370,6 +399,7 @@ void MaterialTable::requery() {
   try {
     db_->invalidate();
     table_ = &db_->table(kCatalogueTableName);
+    optional_ = bindOptionalFields(table_->columns());
     index_.reset(*table_);
     lastCount_ = table_->rowCount();
   } catch (const jet::Error& e) {
@@ -515,6 +545,8 @@ Message MaterialTable::commitEdit() {
       clearPending();
       emit editingChanged();
       emit rowAppended(rowCount() - 1);
+      // The new-record row it was is now a stored record, still current.
+      if (row == currentRow_) emit currentChanged();
       return {};
     }
     const std::optional<jet::RowId> id = cached(row).id;
@@ -577,6 +609,156 @@ bool MaterialTable::countChanged() {
   } catch (const jet::Error&) {
     return true;
   }
+}
+
+// --- The optional fields
+
+std::vector<MaterialTable::NamedRecord> MaterialTable::recordsNamed(const QString& material) {
+  std::vector<NamedRecord> exact, folded;
+  if (!isOpen()) return exact;
+  const QString wanted = material.trimmed().toCaseFolded();
+  try {
+    jet::Cursor cursor = table_->scan();
+    jet::Row row;
+    while (cursor.next(row)) {
+      const FieldValues values = fieldsOf(row);
+      const jet::Value& name = values[kSurovina];
+      if (name.kind() != jet::Value::Kind::Text) continue;
+      const QString text = QString::fromStdString(name.asText());
+      const bool same = text == material;
+      if (!same && text.trimmed().toCaseFolded() != wanted) continue;
+      (same ? exact : folded).push_back({row.id, recordOf(values, optionalOf(row))});
+    }
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+    return {};
+  }
+  return exact.empty() ? folded : exact;
+}
+
+QString MaterialTable::addFieldsRefusal() const {
+  if (!isOpen()) return problem_.text;
+  if (isReadOnly()) return readOnly_.text + QLatin1Char('.');
+  switch (db_->version()) {
+    case jet::Version::Jet3:
+      return messages::addColumnsRefusedAccess97();
+    case jet::Version::Jet4:
+      break;
+    default:
+      return messages::addColumnsRefusedAccess2007();
+  }
+  try {
+    if (!table_->addColumnRefusal().empty()) return messages::addColumnsRefusedLongDefinition();
+  } catch (const jet::Error& e) {
+    return messages::engineReason(e, path_) + QLatin1Char('.');
+  }
+  return {};
+}
+
+Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& material,
+                                           const OptionalEdit& edit, bool addAbsent) {
+  if (!isOpen()) return {messages::editRefusedReadOnly(problem_.text), {}};
+  if (isReadOnly())
+    return {messages::editRefusedReadOnly(messages::readOnly(path_, readOnly_.text)), readOnly_.details};
+  std::vector<int> toAdd;
+  for (int f = 0; f < kOptionalFieldCount; ++f) {
+    if (!edit.edited[static_cast<size_t>(f)]) continue;
+    if (const auto& type = optional_.wrongType[static_cast<size_t>(f)]) {
+      return {messages::optionalFieldWrongKind(path_, optionalFieldLabel(f),
+                                               QString::fromStdString(jet::columnTypeName(*type))),
+              {}};
+    }
+    if (optional_.absent(f)) toAdd.push_back(f);
+  }
+  if (!toAdd.empty()) {
+    if (!addAbsent) {
+      QStringList fields;
+      for (int f : toAdd) fields << optionalFieldLabel(f);
+      return {messages::addOptionalFieldsQuestion(path_, fields), {}};
+    }
+    if (const QString why = addFieldsRefusal(); !why.isEmpty())
+      return {messages::addColumnsRefused(path_, why), {}};
+  }
+  bool gone = false;
+  std::optional<int> absent, wrongKind;  // met under the lock: another program changed the table
+  const OptionalBinding before = optional_;
+  try {
+    db_->transaction([&] {
+      // The fields as the table has them now, whoever changed it since it was read.
+      OptionalBinding binding = bindOptionalFields(table_->columns());
+      std::vector<int> adding;
+      for (int f = 0; f < kOptionalFieldCount; ++f) {
+        if (!edit.edited[static_cast<size_t>(f)]) continue;
+        if (binding.wrongType[static_cast<size_t>(f)]) {
+          wrongKind = f;
+          return;
+        }
+        if (!binding.absent(f)) continue;
+        if (!addAbsent) {
+          absent = f;
+          return;
+        }
+        adding.push_back(f);
+      }
+      for (int f : adding) {
+        jet::ColumnSpec column;
+        column.name = optionalFieldName(f);
+        column.type = kOptionalFieldType;
+        table_->addColumn(column);
+      }
+      if (!adding.empty()) binding = bindOptionalFields(table_->columns());
+      // Under the lock: every other field keeps what is stored now, whoever wrote it.
+      std::optional<jet::Row> now = table_->fetch(id);
+      if (!now) {
+        gone = true;
+        return;
+      }
+      for (int f = 0; f < kOptionalFieldCount; ++f) {
+        if (!edit.edited[static_cast<size_t>(f)]) continue;
+        const std::optional<float>& v = edit.value[static_cast<size_t>(f)];
+        now->values.at(static_cast<size_t>(binding.column[static_cast<size_t>(f)])) =
+            v ? jet::Value::single(*v) : jet::Value::null();
+      }
+      table_->update(id, now->values);
+    });
+  } catch (const jet::Error& e) {
+    if (e.kind() == jet::Error::Kind::Format) {
+      damagedBy(e);
+      return problem_;
+    }
+    return messages::optionalWriteFailed(path_, e);
+  }
+  try {
+    optional_ = bindOptionalFields(table_->columns());
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+  }
+  const bool rebound = optional_.column != before.column || optional_.wrongType != before.wrongType;
+  if (wrongKind) {
+    const jet::ColumnType type = optional_.wrongType[static_cast<size_t>(*wrongKind)].value_or(jet::ColumnType::Text);
+    return {messages::optionalFieldWrongKind(path_, optionalFieldLabel(*wrongKind),
+                                             QString::fromStdString(jet::columnTypeName(type))),
+            {}};
+  }
+  if (absent) return {messages::addOptionalFieldsQuestion(path_, {optionalFieldLabel(*absent)}), {}};
+  if (gone) return {messages::optionalRecordGone(material), {}};
+  // The record reads afresh wherever it shows next.
+  scan_.reset();
+  std::vector<int> rows;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->id == id || rebound) {
+      rows.push_back(it->row);
+      cacheByRow_.erase(it->row);
+      it = cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int row : rows) emit rowChanged(row);
+  if (std::find(rows.begin(), rows.end(), currentRow_) != rows.end()) emit currentChanged();
+  return {};
 }
 
 }  // namespace murvela

@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "catalogue/material_fields.h"
 #include "catalogue/material_record.h"
 #include "catalogue/message.h"
+#include "catalogue/optional_fields.h"
 #include "catalogue/record_index.h"
 #include "core/number_locale.h"
 #include "jet/database.h"
@@ -27,6 +29,14 @@
 namespace murvela {
 
 using FieldValues = std::array<jet::Value, kFieldCount>;
+using OptionalValues = std::array<jet::Value, kOptionalFieldCount>;
+
+// Values for the optional fields of one record: only the fields `edited` are written, each
+// with its value (none: Null).
+struct OptionalEdit {
+  std::array<bool, kOptionalFieldCount> edited{};
+  std::array<std::optional<float>, kOptionalFieldCount> value{};
+};
 
 class MaterialTable : public QObject {
   Q_OBJECT
@@ -94,6 +104,9 @@ class MaterialTable : public QObject {
   void cancelEdit();
   // Writes the pending edit now. An empty message on success, else the problem.
   Message commitEdit();
+  // Writes the pending edit as leaving the record does: false when it failed, after
+  // failure() told why.
+  bool saveEdit() { return commitIfEditing(); }
   bool isInvalid(int field) const {
     return pending_[static_cast<size_t>(field)] && !pendingValue_[static_cast<size_t>(field)];
   }
@@ -102,6 +115,32 @@ class MaterialTable : public QObject {
 
   // Reads a row again if it was cached (emitting rowChanged when it differs).
   void refreshRow(int row);
+
+  // --- The optional fields (optional_fields.h), read into MaterialRecord when present.
+  const OptionalBinding& optionalBinding() const { return optional_; }
+  // The records whose name is `material`: exactly as stored, else (when none is) trimmed and
+  // ignoring case; in physical order. Read with one scan of the table; empty on a read error,
+  // which failure() then tells.
+  struct NamedRecord {
+    jet::RowId id;
+    MaterialRecord record;
+  };
+  std::vector<NamedRecord> recordsNamed(const QString& material);
+  // Why the optional fields cannot be added to this catalogue (a Czech clause for
+  // messages::addColumnsRefused), "" when they can.
+  QString addFieldsRefusal() const;
+  // Writes the edited optional fields of record `id` (of `material`, for messages) in one
+  // transaction, re-reading the record under the lock so that its other fields keep what is
+  // stored now; with `addAbsent`, first adds the edited fields the table lacks. Nothing is
+  // written on a refusal; an empty message on success.
+  Message writeOptionalValues(jet::RowId id, const QString& material, const OptionalEdit& edit,
+                              bool addAbsent);
+
+  // The sources of the named materials' values from the catalogue's optional table "Prameny"
+  // (columns "surovina" and "prameny", text): material name to source text, for the names that
+  // table holds (trimmed, matched exactly, else ignoring case). Empty when the catalogue has no
+  // such table or it cannot be read; never throws (material_sources.cpp).
+  std::map<QString, QString> sources(const QStringList& materials) const;
 
  signals:
   // After every change of the current record or of its stored texts.
@@ -131,10 +170,12 @@ class MaterialTable : public QObject {
   void requery();
   void checkReadProblems();
   void scheduleCheck();
-  std::optional<FieldValues> readRow(jet::RowId id);
+  std::optional<FieldValues> readRow(jet::RowId id, OptionalValues& optional);
   FieldValues fieldsOf(const jet::Row& row) const;
+  OptionalValues optionalOf(const jet::Row& row) const;
+  MaterialRecord recordOf(const FieldValues& values, const OptionalValues& optional) const;
   // Rows read in order come from a cursor, which reads several pages under one lock.
-  bool readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values);
+  bool readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values, OptionalValues& optional);
   bool countChanged();
   void clearPending();
 
@@ -145,6 +186,7 @@ class MaterialTable : public QObject {
   std::unique_ptr<jet::Database> db_;
   jet::Table* table_ = nullptr;
   FieldBinding binding_;
+  OptionalBinding optional_;
   RecordIndex index_;
   int currentRow_ = -1;
 
@@ -153,6 +195,7 @@ class MaterialTable : public QObject {
     int row;
     std::optional<jet::RowId> id;
     std::optional<FieldValues> values;
+    OptionalValues optional{};
   };
   std::list<Cached> cache_;
   std::unordered_map<int, std::list<Cached>::iterator> cacheByRow_;

@@ -1,8 +1,10 @@
 #include "core/recipe.h"
 
 #include <charconv>
+#include <optional>
 
 #include "core/number_locale.h"
+#include "core/numeric_text.h"
 
 namespace murvela {
 namespace {
@@ -34,7 +36,7 @@ std::vector<RecipeEntry> LedgerEntries(const MixtureLedger& ledger) {
   for (int i = 1; i <= ledger.count(); ++i) {
     const MixtureSlot& s = ledger.slot(i);
     entries.push_back({std::string(MaterialName(s)), s.quantity, s.carbonPct, s.nitrogenPct,
-                       s.phosphatePct, s.moisturePct, s.dryBasis});
+                       s.phosphatePct, s.moisturePct, s.dryBasis, s.extras});
   }
   return entries;
 }
@@ -48,10 +50,18 @@ AddEntryResult RebuildLedger(MixtureLedger& ledger, const std::vector<RecipeEntr
         e.material, ExactText(e.carbonPct), ExactText(e.nitrogenPct), ExactText(e.phosphatePct),
         ExactText(e.moisturePct), e.dryBasis ? "-1" : "0", locale);
     if (!added.added()) return added;
+    scratch.SetExtras(scratch.count(), e.extras);
     scratch.SetCurrentQuantity(e.quantity);
   }
   ledger = scratch;
   return {};
+}
+
+std::string ExactQuantityText(float q, const NumberLocale& locale) {
+  std::string text = RenderQuantityText(q, locale);
+  const std::optional<float> back = RoundToSingle(ParseLeadingNumber(text));
+  if (back && *back == q) return text;
+  return ExactText(q);
 }
 
 bool RemoveEntry(MixtureLedger& ledger, int entry) {

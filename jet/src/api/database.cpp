@@ -9,6 +9,7 @@
 #include "table/encode.h"
 #include "table/fields.h"
 #include "table/long_value.h"
+#include "table/page_space.h"
 #include "table/properties.h"
 #include "table/row.h"
 #include "table/usage_map.h"
@@ -401,7 +402,8 @@ std::optional<std::vector<RowId>> Table::lookup(size_t column, const Value& valu
   if (!key) return std::nullopt;
   Pager& pager = impl_->pager();
   if (index->firstPage >= pager.pageCount()) return std::nullopt;
-  IndexTree tree(pager, pager.format(), d.page, index->firstPage, index->usageMapRow, c.name, 64);
+  PageSpace space(pager);  // a lookup only reads: nothing is handed out
+  IndexTree tree(pager, space, pager.format(), d.page, index->firstPage, index->usageMapRow, c.name, 64);
   return tree.rowsOf(*key);
 }
 
