@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "file/pager.h"
@@ -27,10 +28,11 @@ class IndexTree {
  public:
   // At most `cacheLimit` pages are held decoded: past it, between two changes, the half least
   // recently used is dropped (written back first when changed), so that a long transaction's
-  // memory stays bounded.
+  // memory stays bounded. When many of the pages dropped are soon read again (keys in no order),
+  // the limit doubles, up to `cacheMax` (0: cacheLimit).
   // New pages come from `space`, and freed ones go back to it.
   IndexTree(Pager& pager, PageSpace& space, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow,
-            std::string name, size_t cacheLimit);
+            std::string name, size_t cacheLimit, size_t cacheMax = 0);
   ~IndexTree();
 
   // The row of an entry holding `key`, other than `except`'s.
@@ -93,8 +95,10 @@ class IndexTree {
   uint32_t owner_, root_, usageMapRow_;
   std::string name_;
   uint32_t room_;
-  size_t cacheLimit_;
+  size_t cacheLimit_, cacheMax_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
+  std::unordered_set<uint32_t> dropped_;  // pages the last trim dropped
+  size_t reread_ = 0;                     // of those, read again since
   uint64_t clock_ = 0;
 };
 
