@@ -4,10 +4,6 @@
 // 1,000,000): reads every row as JSON lines to /dev/null with our murvela-jet, with mdb-json
 // and with mdb-reader, and prints wall time, rows per second, peak memory and the ratios.
 // Then the time to open each file and read its first row (median of many runs).
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,63 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "jet/jet.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct RunResult {
-  double seconds = -1;
-  long peakKiB = 0;
-  int status = -1;
-};
-
-// Runs argv with stdout to /dev/null; wall time and the child's peak resident memory, which
-// /usr/bin/time reports (the spawning process's own size would otherwise be counted in).
-RunResult runToNull(const std::vector<std::string>& command) {
-  RunResult r;
-  const std::string memFile = std::filesystem::temp_directory_path() / ("bench-jet-mem-" + std::to_string(getpid()));
-  const bool haveTime = access("/usr/bin/time", X_OK) == 0;
-  std::vector<std::string> argv;
-  if (haveTime) argv = {"/usr/bin/time", "-f", "%M", "-o", memFile};
-  argv.insert(argv.end(), command.begin(), command.end());
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  auto t0 = Clock::now();
-  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&fa);
-    return r;
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  r.peakKiB = 0;
-  if (haveTime) {
-    if (FILE* m = std::fopen(memFile.c_str(), "r")) {
-      if (std::fscanf(m, "%ld", &r.peakKiB) != 1) r.peakKiB = 0;
-      std::fclose(m);
-    }
-    std::remove(memFile.c_str());
-  }
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return r;
-}
+using bench::RunResult;
+using bench::runChild;
 
 // Best of `n` runs (the machine's noise only ever adds time).
 RunResult best(const std::vector<std::string>& argv, int n) {
   RunResult b;
   for (int i = 0; i < n; ++i) {
-    RunResult r = runToNull(argv);
+    RunResult r = runChild(argv);
     if (r.status != 0) return r;
     if (b.seconds < 0 || r.seconds < b.seconds) b.seconds = r.seconds;
     b.peakKiB = std::max(b.peakKiB, r.peakKiB);
@@ -122,7 +76,7 @@ uint64_t instructions(const std::vector<std::string>& command) {
   const std::string log = out + ".log";
   std::vector<std::string> argv = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--log-file=" + log};
   argv.insert(argv.end(), command.begin(), command.end());
-  RunResult r = runToNull(argv);
+  RunResult r = runChild(argv);
   uint64_t n = 0;
   if (r.status == 0)
     if (FILE* f = std::fopen(log.c_str(), "r")) {

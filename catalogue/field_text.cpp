@@ -35,24 +35,15 @@ void normalise(Digits& d) {
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
 }
 
-// Shortest round-trip digits of a float or double (std::to_chars without precision).
+// Shortest round-trip digits of a float or double: the engine's one float-to-text path.
 template <typename F>
 Digits shortestDigits(F v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string s(buf, res.ptr);
+  const jet::ShortestDecimal s = jet::shortestDecimal(v);
   Digits d;
-  size_t i = 0;
-  if (s[0] == '-') {
-    d.negative = true;
-    i = 1;
-  }
-  size_t e = s.find('e');
-  for (size_t k = i; k < e; ++k)
-    if (s[k] != '.') d.digits += s[k];
-  d.point = std::stoi(s.substr(e + 1)) + 1;
-  normalise(d);
-  if (d.digits.empty()) d.negative = false;
+  if (s.digits == 0) return d;
+  d.negative = s.negative;
+  d.digits = std::to_string(s.digits);
+  d.point = s.exponent + static_cast<int>(d.digits.size());
   return d;
 }
 

@@ -1,7 +1,12 @@
 // Bound texts, display formats and typed values of the catalogue's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
 #include <limits>
 
 #include "catalogue/field_text.h"
@@ -53,6 +58,43 @@ TEST(BoundText, EveryKindUnderCzechAndEnglishLocales) {
   for (const auto& c : cases) {
     EXPECT_EQ(BoundText(c.value, CzechNumberLocale()), QString::fromUtf8(c.czech)) << c.value.toString();
     EXPECT_EQ(BoundText(c.value, EnglishNumberLocale()), QString::fromUtf8(c.english)) << c.value.toString();
+  }
+}
+
+// Floats of every magnitude, the subnormal ones included: the text reads back to the value and
+// has the digits of the shortest text that does (std::to_chars').
+TEST(BoundText, FloatsReadBackFromTheirShortestDigits) {
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  auto check = [](auto v) {
+    char buf[64];
+    std::string want(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr);
+    want = want.substr(want[0] == '-', want.find('e') - (want[0] == '-'));
+    want.erase(std::remove(want.begin(), want.end(), '.'), want.end());
+    want.erase(want.find_last_not_of('0') + 1);
+    constexpr bool single = std::is_same_v<decltype(v), float>;
+    const std::string text = BoundText(single ? Value::single(v) : Value::dbl(v), EnglishNumberLocale()).toStdString();
+    const auto back = single ? std::strtof(text.c_str(), nullptr) : std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(static_cast<decltype(v)>(back), v) << text;
+    std::string digits;
+    for (char c : text.substr(0, text.find('E')))
+      if (c >= '0' && c <= '9') digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    EXPECT_EQ(digits, want == "0" ? "" : want) << text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const auto fb = static_cast<uint32_t>(next()) & 0x7f7fffffu | (i % 2 ? 0x80000000u : 0);
+    float f;
+    std::memcpy(&f, &fb, 4);
+    check(f);
+    const uint64_t db = next() & 0xffefffffffffffffull;
+    double d;
+    std::memcpy(&d, &db, 8);
+    check(d);
   }
 }
 

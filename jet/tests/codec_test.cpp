@@ -2,11 +2,19 @@
 // currency, dates, GUIDs and the shortest float texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "jet/jet.h"
+#include "table/encode.h"
 #include "table/row.h"
+#include "format/number_text.h"
 #include "format/text_codec.h"
 
 namespace {
@@ -215,6 +223,136 @@ TEST(Values, ShortestFloatTextReadsBack) {
     EXPECT_EQ(jet::formatDouble(e).size(), jet::formatDouble(std::strtod(jet::formatDouble(e).c_str(), nullptr)).size());
   }
   EXPECT_EQ(jet::Value::currency(35000).toString(), "3.5");
+}
+
+// The text of a float or double: its shortest digits (those of std::to_chars) in fixed notation
+// for up to four decimals below 10^7 / 10^15, else std::to_chars' plain form.
+template <class T>
+std::string referenceText(T v) {
+  char buf[64];
+  if (std::isnan(v)) return "nan";  // whatever its sign bit
+  if (std::isfinite(v) && v != 0) {
+    char sci[64];
+    std::string s(sci, std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr);
+    size_t e = s.find('e'), dot = s.find('.');
+    int decimals = (dot == std::string::npos ? 0 : static_cast<int>(e - dot - 1)) - std::stoi(s.substr(e + 1));
+    decimals = std::max(decimals, 0);
+    const double limit = sizeof(T) == sizeof(float) ? 1e7 : 1e15, d = v;
+    if (decimals <= 4 && std::fabs(d) < limit && std::fabs(d * std::pow(10.0, decimals)) < limit)
+      return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+  }
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// A single typed as text is the single nearest the text, also where going through a double
+// would end one step off (7.038531e-26 is the one such shortest text among all singles).
+TEST(Values, SingleFromTextIsTheNearestSingle) {
+  jet::Column c;
+  c.name = "v";
+  c.type = jet::ColumnType::Single;
+  for (float f : {7.038531e-26f, -7.038531e-26f, 0.1f, 3.4028235e38f, 1e-45f})
+    EXPECT_EQ(jet::coerceValue(c, jet::Value::text(jet::formatSingle(f))), jet::Value::single(f)) << f;
+  EXPECT_EQ(jet::coerceValue(c, jet::Value::text("+2.5")), jet::Value::single(2.5f));
+  EXPECT_THROW(jet::coerceValue(c, jet::Value::text("1e39")), jet::Error);
+}
+
+// Numbers typed as text read as the C library reads them (nearest, ties to even), the fast paths
+// included: digits of every length around the limits of exact arithmetic, and texts half way
+// between two singles or just beside that point, where rounding through a double would differ.
+TEST(Values, NumberTextReadsAsTheLibraryReadsIt) {
+  uint64_t x = 88172645463325252ull;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  std::vector<std::string> texts = {"0", "-0", "+1", "1.", ".5", "9007199254740993", "1e22", "1e23", "123456789e-22",
+                                    "16777217", "1e10", "3.4028236e38", "1e-50", "-1e-46", "4.9e-324", "1e400"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = next() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(next() % 21), point = static_cast<int>(next() % (digits + 1));
+    for (int d = 0; d < digits; ++d) t += (d == point ? "." : "") + std::to_string(next() % 10);
+    const int range = i % 2 ? 60 : 12;
+    if (next() % 3) t += "e" + std::to_string(static_cast<int>(next() % (2 * range + 1)) - range);
+    texts.push_back(t);
+  }
+  char buf[64];
+  for (int i = 0; i < 100000; ++i) {
+    float f;
+    const auto bits = static_cast<uint32_t>(next() % 0x7f000000u);
+    std::memcpy(&f, &bits, 4);
+    const double half = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;
+    for (double d : {half, std::nextafter(half, 0.0), std::nextafter(half, INFINITY)}) {
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+      texts.push_back(buf);
+      std::snprintf(buf, sizeof buf, "%.9g", d);
+      texts.push_back(buf);
+    }
+  }
+  for (const std::string& t : texts) {
+    double d = 0;
+    ASSERT_TRUE(jet::readDouble(t, d)) << t;
+    const double wantD = std::strtod(t.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&d, &wantD, 8), 0) << t;
+    float f = 0, wantF = 0;
+    ASSERT_TRUE(jet::readSingle(t, f)) << t;
+    const char* from = t.data() + (t[0] == '+');
+    if (std::from_chars(from, t.data() + t.size(), wantF).ec != std::errc()) wantF = t[0] == '-' ? -INFINITY : INFINITY;
+    ASSERT_EQ(std::memcmp(&f, &wantF, 4), 0) << t;
+  }
+  for (const char* bad : {"", "-", ".", "e5", "1e", "1e+", "1.2.3", "1,5", " 1", "1 ", "0x10", "inf", "nan"}) {
+    double d;
+    float f;
+    EXPECT_FALSE(jet::readDouble(bad, d)) << bad;
+    EXPECT_FALSE(jet::readSingle(bad, f)) << bad;
+  }
+  jet::Column c;
+  c.name = "v";
+  c.type = jet::ColumnType::Single;
+  EXPECT_THROW(jet::coerceValue(c, jet::Value::text("1e-50")), jet::Error);  // below a single's range
+}
+
+TEST(Values, FloatTextIsShortestDigitsInOneLayout) {
+  const std::pair<float, const char*> singles[] = {
+      {100000.0f, "100000"}, {1e7f, "1e+07"},        {9999999.0f, "9999999"},     {1e-5f, "1e-05"},
+      {0.0001f, "0.0001"},   {0.00012f, "0.00012"},  {123456792.0f, "123456792"}, {3.4028235e38f, "3.4028235e+38"},
+      {1e-45f, "1e-45"},     {-1.5e-7f, "-1.5e-07"}, {0.0f, "0"},                 {-0.0f, "-0"}};
+  for (const auto& [v, text] : singles) EXPECT_EQ(jet::formatSingle(v), text) << text;
+  const std::pair<double, const char*> doubles[] = {
+      {1e15, "1e+15"},     {999999999999999.0, "999999999999999"}, {1e22, "1e+22"},
+      {5e-324, "5e-324"},  {123456789012345678.0, "123456789012345680"},
+      {0.1, "0.1"},        {2.5e-5, "2.5e-05"},                    {1.7976931348623157e308, "1.7976931348623157e+308"}};
+  for (const auto& [v, text] : doubles) EXPECT_EQ(jet::formatDouble(v), text) << text;
+  // Across the whole range (every bit pattern in steps, and values with few decimals): the
+  // digits are std::to_chars', the layout the one rule.
+  uint64_t x = 88172645463325252ull;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  for (uint64_t i = 0; i < 200000; ++i) {
+    uint32_t fb = static_cast<uint32_t>(i * 21473u + (next() & 0xFFFF));
+    float f;
+    std::memcpy(&f, &fb, 4);
+    uint64_t db = next();
+    double d;
+    std::memcpy(&d, &db, 8);
+    const double shortish = static_cast<double>(next() % 10000000) / std::pow(10.0, static_cast<double>(next() % 9));
+    for (float v : {f, static_cast<float>(shortish)}) {
+      ASSERT_EQ(jet::formatSingle(v), referenceText(v)) << fb;
+      if (std::isfinite(v)) {
+        jet::ShortestDecimal s = jet::shortestDecimal(v);
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "%s%llue%d", s.negative ? "-" : "", static_cast<unsigned long long>(s.digits),
+                      s.exponent);
+        std::string t(b, std::to_chars(b, b + sizeof b, v, std::chars_format::scientific).ptr);
+        ASSERT_EQ(std::strtof(a, nullptr), v) << t;
+        ASSERT_EQ(std::to_string(s.digits).size(), t.find('e') - (t[0] == '-') - (t.find('.') != std::string::npos))
+            << t;
+      }
+    }
+    for (double v : {d, shortish, static_cast<double>(static_cast<int64_t>(db >> 8)), shortish * 1e-5})
+      ASSERT_EQ(jet::formatDouble(v), referenceText(v)) << db;
+  }
 }
 
 TEST(Values, GuidTextAndEqualityByKind) {

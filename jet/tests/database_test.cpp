@@ -160,6 +160,55 @@ TEST(Rows, IdsAreStableAndPagesAddUpToTheScan) {
   }
 }
 
+// The field by field reader gives every table of the corpus as the Value reader does: the same
+// rows, kinds and values, the plain kinds through their own accessors; columns not asked for
+// read as Null.
+TEST(Rows, FieldCursorReadsWhatCursorReads) {
+  using K = jet::Value::Kind;
+  size_t fields = 0;
+  jettest::forEachOpenableCorpusFile([&](const std::string& file, jet::Database& db) {
+    for (const auto& name : db.tableNames(true)) {
+      jet::Table& t = db.table(name);
+      const size_t n = t.columns().size();
+      jet::Cursor rows = t.scan();
+      jet::FieldCursor all = t.fields();
+      std::vector<size_t> odd;
+      for (size_t i = 1; i < n; i += 2) odd.push_back(i);
+      jet::FieldCursor some = t.fields(odd);
+      jet::Row r;
+      while (rows.next(r)) {
+        ASSERT_TRUE(all.next()) << file << " " << name;
+        ASSERT_TRUE(some.next());
+        ASSERT_EQ(all.id(), r.id);
+        for (size_t i = 0; i < n; ++i, ++fields) {
+          const jet::Value& v = r.values[i];
+          ASSERT_EQ(all.kind(i), v.kind()) << file << " " << name << " " << i;
+          EXPECT_EQ(all.value(i), v);
+          EXPECT_EQ(some.value(i), i % 2 ? v : jet::Value());
+          switch (v.kind()) {
+            case K::Boolean: EXPECT_EQ(all.boolean(i), v.asBool()); break;
+            case K::Byte:
+            case K::Integer:
+            case K::Long:
+            case K::BigInt:
+            case K::Currency: EXPECT_EQ(all.integer(i), v.asInt()); break;
+            case K::Single: EXPECT_EQ(jet::Value::single(all.single(i)), v); break;
+            case K::Double:
+            case K::DateTime: EXPECT_EQ(jet::Value::dbl(all.number(i)), jet::Value::dbl(v.asDouble())); break;
+            case K::Text: EXPECT_EQ(all.text(i), v.asText()); break;
+            default: break;
+          }
+        }
+      }
+      EXPECT_FALSE(all.next()) << file << " " << name;
+    }
+  });
+  EXPECT_GT(fields, 10000u);  // the corpus was read
+  auto db = jet::Database::open(corpus("jackcess/V2000/testV2000.mdb"));
+  jet::Table& t = db->table(db->tableNames().front());
+  EXPECT_THROW(t.fields({t.columns().size()}), jet::Error);
+}
+
 TEST(Rows, LazyLongValuesResolveToTheSameValues) {
   auto db = jet::Database::open(corpus("jackcess/V2000/test2V2000.mdb"));
   jet::Table& t = db->table("MSP_PROJECTS");

@@ -4,7 +4,7 @@
 #   cmake -DJET_SRC=<jet/src> -P include_layers.cmake
 # Exits with an error listing every upward or unqualified include.
 set(layers format file table index write api)
-set(vocabulary jet/error.h jet/value.h jet/schema.h jet/version.h jet/verify.h)
+set(vocabulary jet/error.h jet/value.h jet/schema.h jet/version.h jet/verify.h jet/field_batch.h)
 
 if(NOT JET_SRC)
   message(FATAL_ERROR "JET_SRC not set")

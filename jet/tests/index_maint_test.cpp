@@ -327,6 +327,41 @@ TEST(IndexMaintenance, DeepTreesSplitAndMergeOnEveryLevel) {
   }
 }
 
+// One transaction whose index outgrows the pages the writer keeps decoded, once with keys in
+// order (the pages dropped are never wanted again) and once in no order (they are, and the
+// writer keeps more): every page dropped is written back whole, the trees stay exact.
+TEST(IndexMaintenance, LongTransactionsDropAndReadBackIndexPages) {
+  jettest::TempDir dir;
+  for (bool shuffled : {false, true}) {
+    SCOPED_TRACE(shuffled ? "keys in no order" : "keys in order");
+    const std::string file = dir.file(shuffled ? "shuffled.mdb" : "ordered.mdb");
+    jet::TableSpec spec;
+    spec.name = "Dlouha";
+    spec.columns = {col("ID", ColumnType::Long, true), col("název", ColumnType::Text)};
+    spec.columns.back().length = 120;
+    spec.indexes = {index("PrimaryKey", {"ID"}, true), index("název", {"název"})};
+    std::vector<int> keys(30000);
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<int>(i);
+    std::mt19937 gen(7);
+    if (shuffled) std::shuffle(keys.begin(), keys.end(), gen);
+    {
+      auto db = jet::Database::create(file, {spec});
+      jet::Table& t = db->table("Dlouha");
+      db->transaction([&] {
+        char name[160];
+        for (int k : keys) {
+          // About a hundred characters: some forty keys a page, hundreds of leaves.
+          std::snprintf(name, sizeof name, "kompost %08d %s", k, std::string(90, 'a' + k % 26).c_str());
+          t.insert({Value(), Value::text(name)});
+        }
+      });
+      EXPECT_EQ(inconsistencies(*db), "");
+      EXPECT_EQ(t.rowCount(), keys.size());
+    }
+    EXPECT_EQ(jettest::threeReadersAgree(file, "Dlouha"), "");
+  }
+}
+
 // One change of a large table rewrites the pages on its way through each tree, not the trees: a
 // value no index holds changes one data page; a moved key a few index pages per level at most.
 TEST(IndexMaintenance, OneChangeRewritesOnlyThePagesOnItsWay) {

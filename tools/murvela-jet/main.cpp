@@ -15,10 +15,6 @@ std::vector<Command>& table() {
   static std::vector<Command> commands;
   return commands;
 }
-std::string& buffer() {
-  static std::string b;
-  return b;
-}
 }  // namespace
 
 void addCommand(Command command) { table().push_back(std::move(command)); }
@@ -71,25 +67,23 @@ int cmdHelp(const std::vector<std::string>&) {
 
 }  // namespace
 
-std::string& outBuffer() { return buffer(); }
+Output& output() {
+  static Output o;
+  return o;
+}
 
-void outMaybeFlush() {
-  if (buffer().size() >= (1u << 16)) flushOut();
+void Output::flush() {
+  const size_t n = size_;
+  size_ = 0;
+  if (n != 0 && std::fwrite(data_.data(), 1, n, stdout) != n) throw std::runtime_error("cannot write the output");
 }
 
 void out(const std::string& s) {
-  buffer() += s;
-  outMaybeFlush();
+  output().append(s);
+  output().maybeFlush();
 }
 
-void flushOut() {
-  std::string& b = buffer();
-  if (!b.empty() && std::fwrite(b.data(), 1, b.size(), stdout) != b.size()) {
-    b.clear();
-    throw std::runtime_error("cannot write the output");
-  }
-  b.clear();
-}
+void flushOut() { output().flush(); }
 
 }  // namespace murvela_jet
 

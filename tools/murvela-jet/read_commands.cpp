@@ -2,7 +2,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -12,87 +14,107 @@ namespace murvela_jet {
 
 namespace {
 
-void jsonString(std::string& o, const std::string& s) {
-  o += '"';
-  size_t run = 0;  // start of the stretch that needs no escaping
-  for (size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    o.append(s, run, i - run);
-    run = i + 1;
+// Whether any of the eight bytes of w is below 0x20, '"' or '\\' (bytes that need escaping).
+constexpr bool anyEscaped(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & highs; };
+  return ((w - 0x20 * ones) & ~w & highs) | zeroByte(w ^ (0x22 * ones)) | zeroByte(w ^ (0x5C * ones));
+}
+
+// JSON string: the escapes written in place into room for the worst case (six bytes a byte),
+// eight plain bytes at a time.
+void jsonString(Output& o, std::string_view s) {
+  char* p = o.room(s.size() * 6 + 2 + 8);
+  *p++ = '"';
+  size_t i = 0;
+  for (;;) {
+    while (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (anyEscaped(w)) break;
+      std::memcpy(p, &w, 8);
+      p += 8, i += 8;
+    }
+    if (i == s.size()) break;
+    const char ch = s[i++];
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      *p++ = ch;
+      continue;
+    }
+    *p++ = '\\';
     switch (c) {
-      case '"': o += "\\\""; break;
-      case '\\': o += "\\\\"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      case '\t': o += "\\t"; break;
-      case '\b': o += "\\b"; break;
-      case '\f': o += "\\f"; break;
+      case '"': *p++ = '"'; break;
+      case '\\': *p++ = '\\'; break;
+      case '\n': *p++ = 'n'; break;
+      case '\r': *p++ = 'r'; break;
+      case '\t': *p++ = 't'; break;
+      case '\b': *p++ = 'b'; break;
+      case '\f': *p++ = 'f'; break;
       default: {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        o += buf;
+        static const char* hex = "0123456789abcdef";
+        std::memcpy(p, "u00", 3);
+        p[3] = hex[c >> 4];
+        p[4] = hex[c & 15];
+        p += 5;
       }
     }
   }
-  o.append(s, run, s.size() - run);
-  o += '"';
+  *p++ = '"';
+  o.done(p);
 }
 
-void appendNumber(std::string& o, double v, bool single) {
-  char buf[32];
-  char* e = single ? jet::formatSingleTo(buf, static_cast<float>(v)) : jet::formatDoubleTo(buf, v);
-  o.append(buf, e);
+void appendSingle(Output& o, float v) { o.done(jet::formatSingleTo(o.room(jet::kFloatTextRoom), v)); }
+void appendDouble(Output& o, double v) { o.done(jet::formatDoubleTo(o.room(jet::kFloatTextRoom), v)); }
+
+void appendInteger(Output& o, int64_t v) {
+  char* p = o.room(24);
+  o.done(std::to_chars(p, p + 24, v).ptr);
 }
 
-void jsonValue(std::string& o, const jet::Value& v) {
+void jsonValue(Output& o, const jet::Value& v) {
   using K = jet::Value::Kind;
   switch (v.kind()) {
     case K::Null:
-    case K::LongRef: o += "null"; return;
+    case K::LongRef: o.append("null"); return;
     case K::Unsupported: {
-      o += "{\"unsupported\":" + std::to_string(v.asUnsupported().type) + ",\"reason\":";
+      o.append("{\"unsupported\":" + std::to_string(v.asUnsupported().type) + ",\"reason\":");
       jsonString(o, v.asUnsupported().reason);
-      o += '}';
+      o.put('}');
       return;
     }
     case K::Complex: {
       const jet::ComplexValue& c = v.asComplex();
       if (!c.attachmentsKnown) {
-        o += std::to_string(c.id);
+        appendInteger(o, c.id);
         return;
       }
-      o += "{\"id\":" + std::to_string(c.id) + ",\"attachments\":[";
+      o.append("{\"id\":" + std::to_string(c.id) + ",\"attachments\":[");
       for (size_t i = 0; i < c.attachments.size(); ++i) {
-        o += i ? ",{\"name\":" : "{\"name\":";
+        o.append(i ? ",{\"name\":" : "{\"name\":");
         jsonString(o, c.attachments[i].name);
-        o += ",\"type\":";
+        o.append(",\"type\":");
         jsonString(o, c.attachments[i].type);
-        o += '}';
+        o.put('}');
       }
-      o += "]}";
+      o.append("]}");
       return;
     }
     case K::Single:
-      if (!std::isfinite(v.asSingle())) o += "null";
-      else appendNumber(o, v.asSingle(), true);
+      if (!std::isfinite(v.asSingle())) o.append("null");
+      else appendSingle(o, v.asSingle());
       return;
     case K::Double:
-      if (!std::isfinite(v.asDouble())) o += "null";
-      else appendNumber(o, v.asDouble(), false);
+      if (!std::isfinite(v.asDouble())) o.append("null");
+      else appendDouble(o, v.asDouble());
       return;
-    case K::Boolean: o += v.asBool() ? "true" : "false"; return;
+    case K::Boolean: o.append(v.asBool() ? "true" : "false"); return;
     case K::Byte:
     case K::Integer:
     case K::Long:
-    case K::BigInt: {
-      char buf[24];
-      auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
-      o.append(buf, r.ptr);
-      return;
-    }
+    case K::BigInt: appendInteger(o, v.asInt()); return;
     case K::Currency:
-    case K::Decimal: o += v.toString(); return;
+    case K::Decimal: o.append(v.toString()); return;
     case K::Text: jsonString(o, v.asText()); return;
     case K::DateTime:
     case K::Binary:
@@ -100,17 +122,65 @@ void jsonValue(std::string& o, const jet::Value& v) {
   }
 }
 
-void csvField(std::string& o, const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) {
-    o += s;
+// The characters that make a CSV field quoted.
+constexpr bool needsQuotes(unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
+void csvField(Output& o, std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && !needsQuotes(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == s.size()) {
+    o.append(s);
     return;
   }
-  o += '"';
+  char* p = o.room(2 * s.size() + 2);
+  *p++ = '"';
   for (char c : s) {
-    if (c == '"') o += '"';
-    o += c;
+    if (c == '"') *p++ = '"';
+    *p++ = c;
   }
-  o += '"';
+  *p++ = '"';
+  o.done(p);
+}
+
+// A field of the cursor's row in JSON: the plain kinds straight from the cursor, the others
+// through their Value.
+void jsonField(Output& o, const jet::FieldCursor& cur, size_t i) {
+  using K = jet::Value::Kind;
+  switch (cur.kind(i)) {
+    case K::Null: o.append("null"); return;
+    case K::Boolean: o.append(cur.boolean(i) ? "true" : "false"); return;
+    case K::Byte:
+    case K::Integer:
+    case K::Long:
+    case K::BigInt: appendInteger(o, cur.integer(i)); return;
+    case K::Single:
+      if (!std::isfinite(cur.single(i))) o.append("null");
+      else appendSingle(o, cur.single(i));
+      return;
+    case K::Double:
+      if (!std::isfinite(cur.number(i))) o.append("null");
+      else appendDouble(o, cur.number(i));
+      return;
+    case K::Text: jsonString(o, cur.text(i)); return;
+    default: jsonValue(o, cur.value(i)); return;
+  }
+}
+
+// The same in CSV: the value's canonical text (Value::toString), quoted where it must be.
+void csvValue(Output& o, const jet::FieldCursor& cur, size_t i) {
+  using K = jet::Value::Kind;
+  switch (cur.kind(i)) {
+    case K::Null: return;
+    case K::Boolean: o.append(cur.boolean(i) ? "true" : "false"); return;
+    case K::Byte:
+    case K::Integer:
+    case K::Long:
+    case K::BigInt: appendInteger(o, cur.integer(i)); return;
+    case K::Single: appendSingle(o, cur.single(i)); return;
+    case K::Double: appendDouble(o, cur.number(i)); return;
+    case K::Text: csvField(o, cur.text(i)); return;
+    default: csvField(o, cur.value(i).toString()); return;
+  }
 }
 
 std::string flagsOf(const jet::Column& c) {
@@ -185,24 +255,35 @@ int cmdJson(const std::vector<std::string>& args) {
   auto db = jet::Database::open(args[0], jet::OpenMode::ReadOnly);
   jet::Table& t = db->table(args[1]);
   const auto& cols = t.columns();
-  // Each key with what precedes it: "{" for the first, "," for the others.
+  // Each key with what precedes it: "{" for the first, "," for the others; padded, so that a
+  // short one is copied as one block.
+  constexpr size_t kBlock = 32;
   std::vector<std::string> keys;
+  std::vector<size_t> lengths;
   for (const auto& c : cols) {
-    std::string k = keys.empty() ? "{" : ",";
+    Output k;
+    k.put(keys.empty() ? '{' : ',');
     jsonString(k, c.name);
-    keys.push_back(k + ":");
+    k.put(':');
+    lengths.push_back(k.text().size());
+    keys.push_back(k.text() + std::string(kBlock, ' '));
   }
-  jet::Cursor cur = t.scan();
-  jet::Row row;
-  std::string& o = outBuffer();
-  while (cur.next(row)) {
-    if (cols.empty()) o += '{';
+  jet::FieldCursor cur = t.fields();
+  Output& o = output();
+  while (cur.next()) {
+    if (cols.empty()) o.put('{');
     for (size_t i = 0; i < cols.size(); ++i) {
-      o += keys[i];
-      jsonValue(o, row.values[i]);
+      if (lengths[i] <= kBlock) {
+        char* p = o.room(kBlock);
+        std::memcpy(p, keys[i].data(), kBlock);
+        o.done(p + lengths[i]);
+      } else {
+        o.append(std::string_view(keys[i]).substr(0, lengths[i]));
+      }
+      jsonField(o, cur, i);
     }
-    o += "}\n";
-    outMaybeFlush();
+    o.append("}\n");
+    o.maybeFlush();
   }
   return 0;
 }
@@ -212,23 +293,20 @@ int cmdCsv(const std::vector<std::string>& args) {
   auto db = jet::Database::open(args[0], jet::OpenMode::ReadOnly);
   jet::Table& t = db->table(args[1]);
   const auto& cols = t.columns();
-  std::string line;
+  Output& o = output();
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (i) line += ',';
-    csvField(line, cols[i].name);
+    if (i) o.put(',');
+    csvField(o, cols[i].name);
   }
-  line += "\r\n";
-  out(line);
-  jet::Cursor cur = t.scan();
-  jet::Row row;
-  while (cur.next(row)) {
-    line.clear();
+  o.append("\r\n");
+  jet::FieldCursor cur = t.fields();
+  while (cur.next()) {
     for (size_t i = 0; i < cols.size(); ++i) {
-      if (i) line += ',';
-      csvField(line, row.values[i].toString());
+      if (i) o.put(',');
+      csvValue(o, cur, i);
     }
-    line += "\r\n";
-    out(line);
+    o.append("\r\n");
+    o.maybeFlush();
   }
   return 0;
 }

@@ -1,9 +1,12 @@
 // Commands that change a file: create, import, update, delete, generate; and check, which
 // verifies the indexes those changes keep.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -115,72 +118,115 @@ std::vector<jet::TableSpec> parseSchema(const std::string& path) {
 }
 
 // RFC 4180: comma separated, fields in double quotes may hold commas, quotes (doubled) and line
-// breaks. Each record remembers the line it starts on.
+// breaks. Each record remembers the line it starts on. Read a block at a time: memory stays that
+// of one record however long the file.
 struct CsvRecord {
   size_t line = 0;
-  std::vector<std::string> fields;
+  size_t count = 0;                 // fields in this record: fields[0..count)
+  std::vector<std::string> fields;  // reused from record to record
   std::vector<bool> quoted;
 };
 
-std::vector<CsvRecord> parseCsv(const std::string& path) {
-  std::string s = readFile(path);
-  size_t i = 0;
-  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  std::vector<CsvRecord> out;
-  size_t line = 1;
-  while (i < s.size()) {
-    CsvRecord r;
-    r.line = line;
-    for (;;) {
-      std::string field;
-      bool quoted = false;
-      if (i < s.size() && s[i] == '"') {
-        quoted = true;
-        ++i;
-        for (;;) {
-          if (i >= s.size())
-            throw std::runtime_error(path + ": line " + std::to_string(r.line) + ": a quoted field is not closed");
-          char c = s[i++];
-          if (c == '"') {
-            if (i < s.size() && s[i] == '"') {
-              field += '"';
-              ++i;
-              continue;
-            }
-            break;
-          }
-          if (c == '\n') ++line;
-          field += c;
+class CsvReader {
+ public:
+  explicit CsvReader(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_) throw std::runtime_error(path + ": cannot be read");
+    fill();
+    if (end_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+  }
+  ~CsvReader() { std::fclose(file_); }
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // The next record, blank lines passed over; false at the end of the file.
+  bool next(CsvRecord& r) {
+    while (peek() >= 0) {
+      r.line = line_;
+      r.count = 0;
+      for (;;) {
+        if (r.count == r.fields.size()) r.fields.emplace_back(), r.quoted.push_back(false);
+        std::string& field = r.fields[r.count];
+        field.clear();
+        const bool quoted = peek() == '"';
+        r.quoted[r.count] = quoted;
+        ++r.count;
+        if (quoted) readQuoted(field, r.line);
+        else readPlain(field);
+        if (peek() == ',') {
+          ++pos_;
+          continue;
         }
-        if (i < s.size() && s[i] != ',' && s[i] != '\n' && s[i] != '\r')
-          throw std::runtime_error(path + ": line " + std::to_string(line) +
-                                   ": text after the closing quote of a field");
-      } else {
-        while (i < s.size() && s[i] != ',' && s[i] != '\n' && s[i] != '\r') {
-          if (s[i] == '"')
-            throw std::runtime_error(path + ": line " + std::to_string(line) +
-                                     ": a quote inside an unquoted field");
-          field += s[i++];
-        }
+        if (peek() == '\r') ++pos_;
+        if (peek() == '\n') ++pos_;
+        ++line_;
+        break;
       }
-      r.fields.push_back(std::move(field));
-      r.quoted.push_back(quoted);
-      if (i < s.size() && s[i] == ',') {
+      if (r.count == 1 && r.fields[0].empty() && !r.quoted[0]) continue;  // blank line
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  // The next byte without taking it; -1 at the end of the file.
+  int peek() {
+    if (pos_ == end_ && !fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_]);
+  }
+  bool fill() {
+    if (pos_ < end_) return true;
+    pos_ = 0;
+    end_ = std::fread(buf_.data(), 1, buf_.size(), file_);
+    if (end_ == 0 && std::ferror(file_)) throw std::runtime_error(path_ + ": cannot be read");
+    return end_ > 0;
+  }
+  [[noreturn]] void fail(size_t line, const std::string& what) const {
+    throw std::runtime_error(path_ + ": line " + std::to_string(line) + ": " + what);
+  }
+  void readPlain(std::string& field) {
+    for (;;) {
+      if (peek() < 0) return;
+      size_t i = pos_;
+      while (i < end_ && buf_[i] != ',' && buf_[i] != '\n' && buf_[i] != '\r' && buf_[i] != '"') ++i;
+      field.append(buf_.data() + pos_, i - pos_);
+      pos_ = i;
+      if (i == end_) continue;
+      if (buf_[i] == '"') fail(line_, "a quote inside an unquoted field");
+      return;
+    }
+  }
+  void readQuoted(std::string& field, size_t recordLine) {
+    ++pos_;  // the opening quote
+    for (;;) {
+      if (peek() < 0) fail(recordLine, "a quoted field is not closed");
+      size_t i = pos_;
+      while (i < end_ && buf_[i] != '"') {
+        if (buf_[i] == '\n') ++line_;
         ++i;
+      }
+      field.append(buf_.data() + pos_, i - pos_);
+      pos_ = i;
+      if (i == end_) continue;
+      ++pos_;  // a quote: doubled, or the closing one
+      if (peek() == '"') {
+        field += '"';
+        ++pos_;
         continue;
       }
-      if (i < s.size() && s[i] == '\r') ++i;
-      if (i < s.size() && s[i] == '\n') ++i;
-      ++line;
       break;
     }
-    if (r.fields.size() == 1 && r.fields[0].empty() && !r.quoted[0]) continue;  // blank line
-    out.push_back(std::move(r));
+    const int c = peek();
+    if (c >= 0 && c != ',' && c != '\n' && c != '\r') fail(line_, "text after the closing quote of a field");
   }
-  return out;
-}
 
-jet::Value cellValue(const std::string& text) { return text.empty() ? jet::Value() : jet::Value::text(text); }
+  std::string path_;
+  std::FILE* file_;
+  std::vector<char> buf_ = std::vector<char>(1 << 20);
+  size_t pos_ = 0, end_ = 0;
+  size_t line_ = 1;
+};
+
+jet::Value cellValue(std::string text) { return text.empty() ? jet::Value() : jet::Value::text(std::move(text)); }
 
 // One line per real index: "ok", "not checked" (keys we cannot compute; structure checked) or
 // "INCONSISTENT" with what is wrong, indented below it.
@@ -226,31 +272,39 @@ int cmdImport(const std::vector<std::string>& a) {
   auto db = jet::Database::open(a[0], jet::OpenMode::ReadWrite);
   jet::Table& t = db->table(a[1]);
   if (!t.writable()) throw std::runtime_error(t.readOnlyReason());
-  auto records = parseCsv(a[2]);
-  if (records.empty()) throw std::runtime_error(a[2] + ": no header line");
-  const auto& header = records[0].fields;
+  CsvReader csv(a[2]);
+  CsvRecord rec;
+  if (!csv.next(rec)) throw std::runtime_error(a[2] + ": no header line");
+  const std::vector<jet::Column> columns = t.columns();
+  const std::vector<std::string> header(rec.fields.begin(), rec.fields.begin() + static_cast<long>(rec.count));
   std::vector<int> target(header.size());
-  std::vector<bool> seen(t.columns().size(), false);
+  std::vector<bool> seen(columns.size(), false);
   for (size_t k = 0; k < header.size(); ++k) {
     int idx = -1;
-    for (size_t c = 0; c < t.columns().size(); ++c)
-      if (t.columns()[c].name == header[k]) idx = static_cast<int>(c);
+    for (size_t c = 0; c < columns.size(); ++c)
+      if (columns[c].name == header[k]) idx = static_cast<int>(c);
     if (idx < 0)
-      throw std::runtime_error(a[2] + ": line " + std::to_string(records[0].line) + ": the table has no column \"" +
+      throw std::runtime_error(a[2] + ": line " + std::to_string(rec.line) + ": the table has no column \"" +
                                header[k] + "\"");
     if (seen[idx]) throw std::runtime_error(a[2] + ": column \"" + header[k] + "\" named twice in the header");
     seen[idx] = true;
     target[k] = idx;
   }
+  // One transaction, its rows streamed from the file: the pager keeps the pages it appends on
+  // disk beside the database until the commit, so memory stays flat however long the file.
   size_t count = 0;
+  std::vector<jet::Value> values(columns.size());
   db->transaction([&] {
-    for (size_t r = 1; r < records.size(); ++r) {
-      const CsvRecord& rec = records[r];
-      if (rec.fields.size() != header.size())
-        throw std::runtime_error(a[2] + ": line " + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
+    while (csv.next(rec)) {
+      if (rec.count != header.size())
+        throw std::runtime_error(a[2] + ": line " + std::to_string(rec.line) + ": " + std::to_string(rec.count) +
                                  " fields where the header has " + std::to_string(header.size()));
-      std::vector<jet::Value> values(t.columns().size());
-      for (size_t k = 0; k < header.size(); ++k) values[target[k]] = cellValue(rec.fields[k]);
+      // Texts into the values of the row before (their storage reused), empty fields null.
+      for (size_t k = 0; k < header.size(); ++k) {
+        jet::Value& v = values[target[k]];
+        if (rec.fields[k].empty()) v = jet::Value();
+        else v.assignText(rec.fields[k]);
+      }
       try {
         t.insert(values);
       } catch (const jet::Error& e) {
@@ -274,10 +328,51 @@ bool matches(const jet::Value& v, const std::string& text) {
   return v.toString() == text;
 }
 
+bool matches(const jet::FieldCursor& cur, size_t column, const std::string& text) {
+  if (cur.kind(column) == jet::Value::Kind::Text) return cur.text(column) == text;
+  return matches(cur.value(column), text);
+}
+
 int selectColumn(const jet::Table& t, const std::string& name) {
   for (size_t c = 0; c < t.columns().size(); ++c)
     if (t.columns()[c].name == name) return static_cast<int>(c);
   throw std::runtime_error("table \"" + t.name() + "\" has no column \"" + name + "\"");
+}
+
+// The rows whose column `where` matches `text`, in physical order, their values as stored
+// (long values as references). Through an index on the column where one answers for exactly
+// these texts: a value whose canonical text `text` is, of a kind whose canonical text is one
+// to one (numbers, text, GUIDs; not dates, kept to the millisecond, nor yes/no, which has
+// several); otherwise a scan that decodes the column alone.
+std::vector<jet::Row> rowsMatching(jet::Table& t, size_t where, const std::string& text) {
+  jet::ReadOptions lazy;
+  lazy.lazyLongValues = true;
+  std::vector<jet::RowId> ids;
+  bool indexed = false;
+  if (!text.empty()) {
+    using T = jet::ColumnType;
+    const T type = t.columns()[where].type;
+    const bool oneToOne = type == T::Byte || type == T::Integer || type == T::Long || type == T::Currency ||
+                          type == T::Single || type == T::Double || type == T::Text || type == T::Guid;
+    if (oneToOne)
+      if (auto found = t.lookup(where, jet::Value::text(text))) {
+        ids = std::move(*found);
+        std::sort(ids.begin(), ids.end());
+        indexed = true;
+      }
+  }
+  if (!indexed) {
+    jet::FieldCursor cur = t.fields({where}, lazy);
+    while (cur.next())
+      if (matches(cur, where, text)) ids.push_back(cur.id());
+  }
+  std::vector<jet::Row> rows;
+  for (jet::RowId id : ids) {
+    std::optional<jet::Row> row = t.fetch(id, lazy);
+    // Index entries compare by key (text in its sort order): the value itself decides.
+    if (row && matches(row->values[where], text)) rows.push_back(std::move(*row));
+  }
+  return rows;
 }
 
 int cmdUpdate(const std::vector<std::string>& a) {
@@ -294,14 +389,7 @@ int cmdUpdate(const std::vector<std::string>& a) {
   }
   size_t count = 0;
   db->transaction([&] {
-    jet::ReadOptions lazy;
-    lazy.lazyLongValues = true;
-    std::vector<jet::Row> hits;
-    auto cur = t.scan(lazy);
-    jet::Row row;
-    while (cur.next(row))
-      if (matches(row.values[where], a[3])) hits.push_back(row);
-    for (auto& r : hits) {
+    for (jet::Row& r : rowsMatching(t, static_cast<size_t>(where), a[3])) {
       for (const auto& [c, v] : sets) r.values[c] = cellValue(v);
       t.update(r.id, r.values);
       ++count;
@@ -319,14 +407,8 @@ int cmdDelete(const std::vector<std::string>& a) {
   int where = selectColumn(t, a[2]);
   size_t count = 0;
   db->transaction([&] {
-    std::vector<jet::RowId> hits;
-    jet::ReadOptions lazy;
-    lazy.lazyLongValues = true;
-    auto cur = t.scan(lazy);
-    jet::Row row;
-    while (cur.next(row))
-      if (matches(row.values[where], a[3])) hits.push_back(row.id);
-    for (auto id : hits) t.remove(id);
+    std::vector<jet::Row> hits = rowsMatching(t, static_cast<size_t>(where), a[3]);
+    for (const jet::Row& r : hits) t.remove(r.id);
     count = hits.size();
   });
   out(std::to_string(count) + " row(s) deleted\n");

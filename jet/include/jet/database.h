@@ -15,9 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jet/error.h"
+#include "jet/field_batch.h"
 #include "jet/schema.h"
 #include "jet/value.h"
 #include "jet/version.h"
@@ -51,6 +53,44 @@ struct ImplAccess;  // the engine's own way in (and its tests')
   size_t nextRow_ = 0;
 };
 
+// Rows in the order of Cursor, read field by field without making a Value of each: for passes
+// over whole tables (exports, searches). Only the columns asked for are decoded (the others read
+// as Null); numbers come as numbers, text as UTF-8, memo and OLE values whole. Rows are decoded a
+// few data pages at a time under one read lock, as Cursor's; what a field holds is valid until
+// the next call of next().
+class FieldCursor {
+ public:
+  // Moves to the next live row; false at the end.
+  bool next();
+  RowId id() const { return batch_.ids[row_]; }
+  // The kind of the field's value, as Value::kind() gives it.
+  Value::Kind kind(size_t column) const { return cell(column).kind; }
+  // The value in the plain form of its kind; call the one that matches kind().
+  bool boolean(size_t column) const { return cell(column).b; }     // Boolean
+  int64_t integer(size_t column) const { return cell(column).i; }  // Byte, Integer, Long, BigInt; Currency's count
+  float single(size_t column) const { return cell(column).f; }     // Single
+  double number(size_t column) const { return cell(column).d; }    // Double; DateTime's day number
+  std::string_view text(size_t column) const {                     // Text
+    const FieldBatch::Cell& c = cell(column);
+    if (c.boxed) return batch_.others[c.at].asText();
+    return {batch_.text.data() + c.at, c.size};
+  }
+  // The field as a Value, of whatever kind (for decimals, bytes, GUIDs, complex values, ...).
+  Value value(size_t column) const;
+
+ private:
+  friend class Table;
+  FieldCursor(const Table* table, std::vector<uint16_t> columns, ReadOptions options);
+  const FieldBatch::Cell& cell(size_t column) const { return batch_.cells[row_ * batch_.columns + column]; }
+  const Table* table_;
+  std::vector<uint16_t> wanted_;
+  ReadOptions options_;
+  std::vector<uint32_t> pages_;
+  size_t nextPage_ = 0;
+  FieldBatch batch_;
+  size_t row_ = 0, rows_ = 0;
+};
+
 class Table {
  public:
   ~Table();
@@ -70,8 +110,17 @@ class Table {
   uint32_t rowCount() const;
 
   Cursor scan(ReadOptions options = {}) const;
+  // The rows field by field (see FieldCursor): `columns` are indexes into columns(), none for all.
+  // Error(Value) naming a column index the table does not have.
+  FieldCursor fields(const std::vector<size_t>& columns = {}, ReadOptions options = {}) const;
   // The live row with this id (following a moved row); nullopt when deleted or never there.
   std::optional<Row> fetch(RowId id, ReadOptions options = {}) const;
+  // The ids of the rows whose column `column` holds `value` (converted to the column's type as
+  // insert() converts it), found through an index on that column alone, in the index's order;
+  // nullopt when no such index can answer (then scan), or `value` is not one of the column's.
+  // An index compares by its key: text in its sort order ("a" finds "A" too), so callers that
+  // want the very value compare the rows' values.
+  std::optional<std::vector<RowId>> lookup(size_t column, const Value& value) const;
   // Resolves a LongRef value to Text or Binary; other values come back unchanged.
   Value readLong(const Value& value) const;
 
@@ -108,6 +157,7 @@ class Table {
  private:
   friend class Database;
   friend class Cursor;
+  friend class FieldCursor;
   friend struct ImplAccess;
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

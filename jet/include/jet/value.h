@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -130,6 +131,9 @@ class Value {
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
+  // Makes this a Text value of `utf8`, reusing the text storage it holds already (for code that
+  // fills the same values row after row).
+  void assignText(std::string_view utf8);
 
   // Typed access; each throws jet::Error(Value) when the kind does not match.
   bool asBool() const;
@@ -167,10 +171,24 @@ class Value {
 
 // Currency count of 1/10000 to exact decimal text ("-12.5", "3").
 std::string formatCurrency(int64_t ten_thousandths);
-// Shortest round-trip decimal text of a float / double ("0.1", "1e+30", "nan", "inf").
+// The shortest decimal that reads back to a finite float / double: digits x 10^exponent, the
+// digits without trailing zeros (0 for zero). Of several such, the nearest to the value, a tie
+// to even digits: the digits std::to_chars gives.
+struct ShortestDecimal {
+  uint64_t digits = 0;
+  int exponent = 0;
+  bool negative = false;
+};
+ShortestDecimal shortestDecimal(float v);
+ShortestDecimal shortestDecimal(double v);
+// Shortest round-trip decimal text of a float / double: fixed notation for up to four decimals
+// below 10^7 (float) or 10^15 (double), else the shorter of fixed and scientific ("0.1", "1e+30",
+// "1e-05", "nan", "inf").
 std::string formatSingle(float v);
 std::string formatDouble(double v);
-// The same text written to `buf` (at least 32 bytes); returns the end of what was written.
+// The same text written to `buf` (at least kFloatTextRoom bytes, of which the text takes at most
+// 25); returns the end of the text.
+constexpr size_t kFloatTextRoom = 48;
 char* formatSingleTo(char* buf, float v);
 char* formatDoubleTo(char* buf, double v);
 

@@ -3,8 +3,13 @@
 
 #include "api/impl_access.h"
 #include "format/text_codec.h"
+#include "index/index_keys.h"
+#include "index/index_tree.h"
 #include "table/data_page.h"
+#include "table/encode.h"
+#include "table/fields.h"
 #include "table/long_value.h"
+#include "table/page_space.h"
 #include "table/properties.h"
 #include "table/row.h"
 #include "table/usage_map.h"
@@ -377,6 +382,31 @@ std::optional<Row> Table::fetch(RowId id, ReadOptions options) const {
   return row;
 }
 
+std::optional<std::vector<RowId>> Table::lookup(size_t column, const Value& value) const {
+  JET_READ;
+  const TableDef& d = impl_->definition();
+  if (column >= d.columns.size() || value.isNull()) return std::nullopt;
+  const Column& c = d.columns[column];
+  const RealIndexInfo* index = nullptr;
+  for (const RealIndexInfo& ri : d.realIndexes)
+    if (ri.columns.size() == 1 && ri.columns[0].columnNumber == c.number && ri.firstPage != 0) index = &ri;
+  if (!index) return std::nullopt;
+  std::vector<Value> values(d.columns.size());
+  try {
+    values[column] = coerceValue(c, value);
+  } catch (const Error&) {
+    return std::nullopt;  // not a value of the column
+  }
+  std::string why;
+  std::optional<Bytes> key = indexKey(d.columns, *index, values, impl_->pager().format().version, &why);
+  if (!key) return std::nullopt;
+  Pager& pager = impl_->pager();
+  if (index->firstPage >= pager.pageCount()) return std::nullopt;
+  PageSpace space(pager);  // a lookup only reads: nothing is handed out
+  IndexTree tree(pager, space, pager.format(), d.page, index->firstPage, index->usageMapRow, c.name, 64);
+  return tree.rowsOf(*key);
+}
+
 Value Table::readLong(const Value& value) const {
   if (value.kind() != Value::Kind::LongRef) return value;
   JET_READ;
@@ -413,6 +443,74 @@ bool Cursor::next(Row& row) {
   // Swapped, not moved: the caller's previous row goes back into the batch to be reused.
   std::swap(row, batch_[nextRow_++]);
   return true;
+}
+// ---- FieldCursor ----
+
+FieldCursor Table::fields(const std::vector<size_t>& columns, ReadOptions options) const {
+  const size_t count = this->columns().size();
+  std::vector<uint16_t> wanted;
+  if (columns.empty())
+    for (size_t i = 0; i < count; ++i) wanted.push_back(static_cast<uint16_t>(i));
+  for (size_t c : columns) {
+    if (c >= count)
+      throw Error(Error::Kind::Value, "table \"" + name() + "\" has no column " + std::to_string(c),
+                  Error::Facts{impl_->db->path, {}, {}, 0});
+    wanted.push_back(static_cast<uint16_t>(c));
+  }
+  return FieldCursor(this, std::move(wanted), options);
+}
+
+FieldCursor::FieldCursor(const Table* table, std::vector<uint16_t> columns, ReadOptions options)
+    : table_(table), wanted_(std::move(columns)), options_(options) {
+  pages_ = table->dataPages();
+}
+
+bool FieldCursor::next() {
+  if (row_ + 1 < rows_) {
+    ++row_;
+    return true;
+  }
+  Table::Impl& t = *table_->impl_;
+  while (nextPage_ < pages_.size()) {
+    batch_.clear();
+    row_ = rows_ = 0;
+    ReadScope scope(*t.db);
+    const TableDef& d = t.definition();
+    batch_.columns = d.columns.size();
+    const std::vector<FieldRead> reads = planFields(t.pager().format(), d, wanted_);
+    for (int k = 0; k < 16 && nextPage_ < pages_.size() && batch_.ids.size() < 1024; ++k)
+      decodeFieldsOnPage(t.pager(), d, pages_[nextPage_++], reads, options_, t.layout, batch_);
+    if (hasComplexColumn(d) && !t.db->readingHiddenTables)
+      for (size_t k = 0; k < batch_.cellsUsed; ++k) {
+        FieldBatch::Cell& c = batch_.cells[k];
+        if (c.kind != Value::Kind::Complex || !c.boxed) continue;
+        ComplexValue v = batch_.others[c.at].asComplex();
+        t.addAttachments(d.columns[k % batch_.columns], v);
+        batch_.others[c.at] = Value::complex(std::move(v));
+      }
+    rows_ = batch_.ids.size();
+    if (rows_ > 0) return true;
+  }
+  return false;
+}
+
+Value FieldCursor::value(size_t column) const {
+  const FieldBatch::Cell& c = cell(column);
+  if (c.boxed) return batch_.others[c.at];
+  using K = Value::Kind;
+  switch (c.kind) {
+    case K::Boolean: return Value::boolean(c.b);
+    case K::Byte: return Value::byte(static_cast<uint8_t>(c.i));
+    case K::Integer: return Value::integer(static_cast<int16_t>(c.i));
+    case K::Long: return Value::longInt(static_cast<int32_t>(c.i));
+    case K::BigInt: return Value::bigInt(c.i);
+    case K::Currency: return Value::currency(c.i);
+    case K::Single: return Value::single(c.f);
+    case K::Double: return Value::dbl(c.d);
+    case K::DateTime: return Value::dateTime(c.d);
+    case K::Text: return Value::text(std::string(text(column)));
+    default: return Value::null();
+  }
 }
 #undef JET_READ
 

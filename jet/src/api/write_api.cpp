@@ -131,6 +131,7 @@ RowId Table::insert(const std::vector<Value>& values) {
   inTransaction(db, [&] {
     id = writerOf(*impl_).insert(values);
     changed(db);
+    db.pager->spillAppended();
   });
   return id;
 }
@@ -141,6 +142,7 @@ void Table::update(RowId id, const std::vector<Value>& values) {
   inTransaction(db, [&] {
     writerOf(*impl_).update(id, values);
     changed(db);
+    db.pager->spillAppended();
   });
 }
 
@@ -170,6 +172,7 @@ void Table::remove(RowId id) {
   inTransaction(db, [&] {
     writerOf(*impl_).remove(id);
     changed(db);
+    db.pager->spillAppended();
   });
 }
 

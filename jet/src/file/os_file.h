@@ -16,6 +16,8 @@ class OsFile {
     ReadOnly,
     ReadWrite,
     CreateNew,  // read-write; fails when the file exists
+    Scratch,    // read-write, a new file named after `path` with an ending of its own, which
+                // goes when closed (at once on POSIX) and is never seen as a database's file
   };
   enum class Lock { Shared, Exclusive };
 

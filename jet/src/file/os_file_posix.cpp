@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -21,11 +22,16 @@ bool rightsError(int e) { return e == EACCES || e == EROFS || e == EPERM; }
 class PosixFile final : public OsFile {
  public:
   PosixFile(const std::string& path, Mode mode) : path_(path) {
+    if (mode == Mode::Scratch) {
+      openScratch();
+      return;
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
       case Mode::ReadOnly: flags |= O_RDONLY; break;
       case Mode::ReadWrite: flags |= O_RDWR; break;
-      case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case Mode::CreateNew:
+      case Mode::Scratch: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
@@ -139,6 +145,23 @@ class PosixFile final : public OsFile {
   }
 
  private:
+  // A new file beside `path_`, unlinked once open: nothing is left behind whatever happens.
+  void openScratch() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+      char ending[24];
+      std::snprintf(ending, sizeof ending, "-scratch-%08x", static_cast<unsigned>(rd()));
+      const std::string name = path_ + ending;
+      fd_ = ::open(name.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd_ >= 0) ::unlink(name.c_str());
+      else if (errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      int e = errno;
+      throw Error(Error::Kind::Io, path_ + ": no scratch file beside it (" + errnoText(e) + ")",
+                  Error::Facts{path_, {}, "open", e});
+    }
+  }
   [[noreturn]] void fail(const char* what) {
     int e = errno;
     throw Error(Error::Kind::Io, path_ + ": " + what + " failed: " + errnoText(e), Error::Facts{path_, {}, what, e});

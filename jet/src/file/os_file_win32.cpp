@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -62,6 +63,10 @@ OVERLAPPED at(uint64_t offset) {
 class Win32File final : public OsFile {
  public:
   Win32File(const std::string& path, Mode mode) : path_(path) {
+    if (mode == Mode::Scratch) {
+      openScratch();
+      return;
+    }
     DWORD access = GENERIC_READ | (mode == Mode::ReadOnly ? 0 : GENERIC_WRITE);
     DWORD disposition = mode == Mode::CreateNew ? CREATE_NEW : OPEN_EXISTING;
     // Others may read, write and delete (the journal is removed while readers may hold it).
@@ -179,6 +184,22 @@ class Win32File final : public OsFile {
     UnlockFileEx(h_, 0, static_cast<DWORD>(len), static_cast<DWORD>(len >> 32), &o);
   }
 
+  // A new file beside `path_` that Windows deletes when the handle closes, also when the
+  // process dies.
+  void openScratch() {
+    std::random_device rd;
+    DWORD e = 0;
+    for (int attempt = 0; attempt < 16 && h_ == INVALID_HANDLE_VALUE; ++attempt) {
+      char ending[24];
+      std::snprintf(ending, sizeof ending, "-scratch-%08x", static_cast<unsigned>(rd()));
+      h_ = CreateFileW(wide(path_ + ending).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (h_ == INVALID_HANDLE_VALUE && (e = GetLastError()) != ERROR_FILE_EXISTS) break;
+    }
+    if (h_ == INVALID_HANDLE_VALUE)
+      throw Error(Error::Kind::Io, path_ + ": no scratch file beside it (" + systemMessage(e) + ")",
+                  Error::Facts{path_, {}, "CreateFile", static_cast<int>(e)});
+  }
   [[noreturn]] void fail(const char* what) {
     DWORD e = GetLastError();
     throw Error(Error::Kind::Io, path_ + ": " + what + " failed: " + systemMessage(e),

@@ -24,6 +24,11 @@ constexpr size_t kTagBytes = layout::kHeaderIdentityLength;
 // Pages kept while a lock is held; a long scan must not pin the whole file in memory.
 constexpr size_t kCacheLimit = 4096;
 
+// Memory a transaction's appended pages may hold before the older ones are spilled.
+constexpr size_t kAppendedInMemory = 8u << 20;
+// Bytes copied at a time between the scratch file and the database.
+constexpr size_t kCopyRun = 1u << 20;
+
 }  // namespace
 
 Pager::~Pager() { releaseAll(); }
@@ -103,6 +108,13 @@ Error::Facts Pager::facts(std::optional<uint32_t> page, const char* operation) c
 
 Pager::Buffer Pager::load(uint32_t n) const {
   auto buf = std::make_shared<std::vector<uint8_t>>(pageSize_);
+  if (inScratch(n)) {
+    const uint64_t at = static_cast<uint64_t>(n - firstAppended()) * pageSize_;
+    if (scratch_->readAt(at, buf->data(), pageSize_) != pageSize_)
+      throw Error(Error::Kind::Io, path_ + ": page " + std::to_string(n) + " is missing from the scratch file",
+                  facts(n, "read"));
+    return buf;
+  }
   if (hasOverlay_) {
     auto it = overlay_.find(n);
     if (it != overlay_.end()) {
@@ -304,6 +316,11 @@ uint8_t* Pager::modify(uint32_t n) {
   auto it = dirty_.find(n);
   if (it != dirty_.end()) return it->second->data();
   auto copy = std::make_shared<std::vector<uint8_t>>(*page(n));
+  if (n >= firstAppended()) {
+    // A spilled page comes back: memory holds the newest bytes again.
+    if (inScratch(n)) inScratch_[n - firstAppended()] = false;
+    ++appendedInMemory_;
+  }
   remember(n, copy);
   return dirty_.emplace(n, std::move(copy)).first->second->data();
 }
@@ -315,9 +332,72 @@ uint32_t Pager::append(const uint8_t* bytes) {
     throw Error(Error::Kind::Value, path_ + ": the database would grow past 2 GB", facts());
   Buffer buf = std::make_shared<std::vector<uint8_t>>(bytes, bytes + pageSize_);
   dirty_[n] = buf;
+  ++appendedInMemory_;
   remember(n, buf);
   fileSize_ += pageSize_;
   return n;
+}
+
+bool Pager::inScratch(uint32_t n) const {
+  if (!scratch_ || n < firstAppended()) return false;
+  const size_t i = n - firstAppended();
+  return i < inScratch_.size() && inScratch_[i];
+}
+
+void Pager::spillAppended() {
+  if (!inTransaction_ || appendedInMemory_ * pageSize_ <= kAppendedInMemory) return;
+  if (!scratch_) scratch_ = OsFile::open(path_, OsFile::Mode::Scratch);
+  const uint32_t first = firstAppended();
+  // The newest quarter stays (the pages being filled); the others go, lowest first, in runs of
+  // neighbours written at once.
+  std::vector<uint32_t> moving;
+  for (auto it = dirty_.lower_bound(first); it != dirty_.end(); ++it) moving.push_back(it->first);
+  moving.resize(moving.size() - moving.size() / 4);
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < moving.size();) {
+    size_t j = i;
+    run.clear();
+    while (j < moving.size() && moving[j] == moving[i] + (j - i) && run.size() < kCopyRun) {
+      const Buffer& b = dirty_.at(moving[j++]);
+      run.insert(run.end(), b->begin(), b->end());
+    }
+    scratch_->writeAt(static_cast<uint64_t>(moving[i] - first) * pageSize_, run.data(), run.size());
+    for (size_t k = i; k < j; ++k) {
+      const uint32_t n = moving[k];
+      if (inScratch_.size() <= n - first) inScratch_.resize(n - first + 1);
+      inScratch_[n - first] = true;
+      dirty_.erase(n);
+      cache_.erase(n);
+    }
+    appendedInMemory_ -= j - i;
+    i = j;
+  }
+}
+
+void Pager::copyScratchIn() {
+  if (!scratch_) return;
+  const uint64_t base = static_cast<uint64_t>(firstAppended()) * pageSize_;
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < inScratch_.size();) {
+    if (!inScratch_[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < inScratch_.size() && inScratch_[j] && (j - i) * pageSize_ < kCopyRun) ++j;
+    run.resize((j - i) * pageSize_);
+    const uint64_t at = static_cast<uint64_t>(i) * pageSize_;
+    if (scratch_->readAt(at, run.data(), run.size()) != run.size())
+      throw Error(Error::Kind::Io, path_ + ": the scratch file ends early", facts({}, "read"));
+    file_->writeAt(base + at, run.data(), run.size());
+    i = j;
+  }
+}
+
+void Pager::dropScratch() noexcept {
+  scratch_.reset();  // the file goes with its handle
+  inScratch_.clear();
+  appendedInMemory_ = 0;
 }
 
 void Pager::writeJournal() {
@@ -342,7 +422,7 @@ void Pager::writeJournal() {
 
 void Pager::commit() {
   if (!inTransaction_) throw Error(Error::Kind::Io, path_ + ": commit outside a transaction", facts());
-  if (dirty_.empty()) {
+  if (dirty_.empty() && !scratch_) {
     rollback();
     return;
   }
@@ -357,7 +437,8 @@ void Pager::commit() {
     writeJournal();
     journalWritten = true;
     // New pages first, then the pages that point at them (page order puts appended ones last,
-    // so go backwards).
+    // so go backwards); the spilled ones are all new and older than any in memory.
+    copyScratchIn();
     for (auto it = dirty_.rbegin(); it != dirty_.rend(); ++it)
       file_->writeAt(static_cast<uint64_t>(it->first) * pageSize_, it->second->data(), pageSize_);
     file_->sync();
@@ -374,15 +455,18 @@ void Pager::commit() {
       // The journal stays; the next opener rolls it back.
     }
     dirty_.clear();
+    dropScratch();
     releaseAll();
     throw;
   }
   dirty_.clear();
+  dropScratch();
   releaseAll();
 }
 
 void Pager::rollback() {
   dirty_.clear();
+  dropScratch();
   releaseAll();
 }
 

@@ -108,6 +108,12 @@ class Pager {
   // Appends a page with these bytes (pageSize() of them); its number. Which pages are in use is
   // the global usage map's business (table/usage_map.h allocates through it).
   uint32_t append(const uint8_t* bytes);
+  // Between two changes of a transaction (no pointer from modify() held): once the pages it
+  // appended hold more than a few megabytes of memory, the older ones move to a scratch file
+  // beside the database, to be copied in at the commit. A long transaction's memory so stays
+  // flat; the database file and the journal see nothing of it before the commit, and the
+  // scratch file goes when the transaction ends, or with the process.
+  void spillAppended();
   void commit();
   void rollback();  // forgets the changes and releases the lock; never throws
 
@@ -134,6 +140,10 @@ class Pager {
   bool loadJournal(std::map<uint32_t, std::vector<uint8_t>>& pages, uint64_t& originalSize) const;
   void writeJournal();
   void releaseAll() noexcept;
+  uint32_t firstAppended() const { return static_cast<uint32_t>(originalSize_ / pageSize_); }
+  bool inScratch(uint32_t n) const;
+  void copyScratchIn();
+  void dropScratch() noexcept;
 
   std::string path_;
   bool writable_ = false;
@@ -151,6 +161,11 @@ class Pager {
   bool inTransaction_ = false;
   uint64_t originalSize_ = 0;         // file size when the transaction began
   std::map<uint32_t, Buffer> dirty_;  // page -> new bytes (ordered for writing)
+  // Appended pages spilled out of memory: page n at (n - firstAppended()) * pageSize_ in
+  // scratch_, inScratch_ by the same index.
+  std::unique_ptr<OsFile> scratch_;
+  std::vector<bool> inScratch_;
+  size_t appendedInMemory_ = 0;  // appended pages held in dirty_
   // Pages read while a lock is held; cleared when a lock is taken or released.
   std::unordered_map<uint32_t, Buffer> cache_;
   // Original pages of a hot journal we could not roll back (read-only file).

@@ -1,5 +1,7 @@
 #include "format/text_codec.h"
 
+#include <cstring>
+
 #include "format/code_page_tables.h"
 #include "format/layout.h"
 #include "jet/error.h"
@@ -66,18 +68,42 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 bool codePageSupported(uint16_t codePage) { return findTable(codePage) != nullptr; }
 
-std::string decodeCodePage(const uint8_t* data, size_t len, uint16_t codePage) {
+char* putCodePage(const uint8_t* data, size_t len, uint16_t codePage, char* out) {
   const CodePageTable& t = tableOrThrow(codePage);
-  std::string out;
-  out.reserve(len);
+  auto* o = reinterpret_cast<unsigned char*>(out);
   for (size_t i = 0; i < len; ++i) {
     uint8_t b = data[i];
-    uint32_t cp = b < 0x80 ? b : t.high[b - 0x80];
+    if (b < 0x80) {
+      *o++ = b;
+      continue;
+    }
+    uint32_t cp = t.high[b - 0x80];
     // Bytes the code page leaves undefined pass through as the C1 control of the same value,
     // as Windows does, so that nothing stored is lost.
     if (cp == 0xFFFD) cp = b;
-    appendUtf8(out, cp);
+    if (cp < 0x80) {
+      *o++ = static_cast<unsigned char>(cp);
+    } else if (cp < 0x800) {
+      *o++ = static_cast<unsigned char>(0xC0 | cp >> 6);
+      *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    } else {
+      *o++ = static_cast<unsigned char>(0xE0 | cp >> 12);
+      *o++ = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+      *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    }
   }
+  return reinterpret_cast<char*>(o);
+}
+
+void appendCodePage(const uint8_t* data, size_t len, uint16_t codePage, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + 3 * len);
+  out.resize(static_cast<size_t>(putCodePage(data, len, codePage, out.data() + start) - out.data()));
+}
+
+std::string decodeCodePage(const uint8_t* data, size_t len, uint16_t codePage) {
+  std::string out;
+  appendCodePage(data, len, codePage, out);
   return out;
 }
 
@@ -110,31 +136,60 @@ std::vector<uint8_t> encodeCodePage(const std::string& utf8, uint16_t codePage) 
   return out;
 }
 
-std::string decodeUcs2(const uint8_t* data, size_t len) {
-  std::string out;
-  out.reserve(len / 2);
+namespace {
+
+// UTF-8 of UCS-2LE units written at `out`, which has room for 3 bytes a unit; returns the end.
+char* putUcs2(const uint8_t* data, size_t len, char* out) {
+  auto* o = reinterpret_cast<unsigned char*>(out);
   for (size_t i = 0; i + 1 < len; i += 2) {
     uint32_t u = data[i] | data[i + 1] << 8;
+    if (u < 0x80) {
+      *o++ = static_cast<unsigned char>(u);
+      continue;
+    }
+    if (u < 0x800) {
+      *o++ = static_cast<unsigned char>(0xC0 | u >> 6);
+      *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      continue;
+    }
     if (u >= 0xD800 && u < 0xDC00 && i + 3 < len) {
       uint32_t lo = data[i + 2] | data[i + 3] << 8;
       if (lo >= 0xDC00 && lo < 0xE000) {
-        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+        *o++ = static_cast<unsigned char>(0xF0 | cp >> 18);
+        *o++ = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
         i += 2;
         continue;
       }
     }
     if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    appendUtf8(out, u);
+    *o++ = static_cast<unsigned char>(0xE0 | u >> 12);
+    *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
   }
+  return reinterpret_cast<char*>(o);
+}
+
+}  // namespace
+
+std::string decodeUcs2(const uint8_t* data, size_t len) {
+  std::string out(len / 2 * 3, '\0');
+  out.resize(static_cast<size_t>(putUcs2(data, len, out.data()) - out.data()));
   return out;
 }
 
 std::string decodeJet4Text(const uint8_t* data, size_t len) {
+  std::string out(jet4TextRoom(len), '\0');
+  out.resize(static_cast<size_t>(putJet4Text(data, len, out.data()) - out.data()));
+  return out;
+}
+
+char* putJet4Text(const uint8_t* data, size_t len, char* o) {
   if (len < 2 || data[0] != layout::kCompressedText[0] || data[1] != layout::kCompressedText[1])
-    return decodeUcs2(data, len);
+    return putUcs2(data, len, o);
   // Compressed: one-byte runs (code points 0..255) and UCS-2 runs, toggled by a 0x00 byte.
-  std::string out;
-  out.reserve(len);
   bool compressed = true;
   size_t i = 2;
   while (i < len) {
@@ -142,24 +197,32 @@ std::string decodeJet4Text(const uint8_t* data, size_t len) {
       compressed = !compressed;
       ++i;
     } else if (compressed) {
-      if (data[i] < 0x80) {
-        size_t j = i;
-        while (j < len && data[j] != layout::kCompressedToggle && data[j] < 0x80) ++j;
-        out.append(reinterpret_cast<const char*>(data + i), j - i);
-        i = j;
+      // Eight plain ASCII bytes (none the toggle) at a time, then byte by byte.
+      while (i + 8 <= len) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if ((w & 0x8080808080808080ull) || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)) break;
+        std::memcpy(o, &w, 8);
+        o += 8, i += 8;
+      }
+      if (i >= len || data[i] == layout::kCompressedToggle) continue;
+      uint8_t b = data[i++];
+      if (b < 0x80) {
+        *o++ = static_cast<char>(b);
       } else {
-        appendUtf8(out, data[i++]);
+        *o++ = static_cast<char>(0xC0 | b >> 6);
+        *o++ = static_cast<char>(0x80 | (b & 0x3F));
       }
     } else {
       // A UCS-2 run: up to the next pair whose first byte is the toggle.
       size_t j = i;
       while (j + 1 < len && data[j] != layout::kCompressedToggle) j += 2;
-      out += decodeUcs2(data + i, j - i);
+      o = putUcs2(data + i, j - i, o);
       if (j + 1 >= len && j < len && data[j] != layout::kCompressedToggle) j = len;  // odd trailing byte
       i = j;
     }
   }
-  return out;
+  return o;
 }
 
 std::vector<uint8_t> encodeUcs2(const std::string& utf8) {

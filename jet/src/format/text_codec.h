@@ -12,6 +12,9 @@ namespace jet {
 bool codePageSupported(uint16_t codePage);
 // Bytes in `codePage` to UTF-8. Throws Error(Unsupported) naming the code page when unknown.
 std::string decodeCodePage(const uint8_t* data, size_t len, uint16_t codePage);
+void appendCodePage(const uint8_t* data, size_t len, uint16_t codePage, std::string& out);
+// The same written at `out`, which has room for 3 bytes a byte; returns the end.
+char* putCodePage(const uint8_t* data, size_t len, uint16_t codePage, char* out);
 // UTF-8 to bytes in `codePage`; throws Error(Value) naming the first character the code page
 // cannot hold.
 std::vector<uint8_t> encodeCodePage(const std::string& utf8, uint16_t codePage);
@@ -21,6 +24,10 @@ std::string decodeUcs2(const uint8_t* data, size_t len);
 // Jet4 text field: the compressed form when it starts FF FE (a 0x00 byte toggles between runs
 // of one-byte characters and runs of UCS-2), plain UCS-2LE otherwise.
 std::string decodeJet4Text(const uint8_t* data, size_t len);
+// The same written at `out`, which has room for jet4TextRoom(len) bytes; returns the end (for
+// readers that fill one buffer).
+constexpr size_t jet4TextRoom(size_t len) { return len / 2 * 3 + len * 2 + 4; }
+char* putJet4Text(const uint8_t* data, size_t len, char* out);
 // UTF-8 to UCS-2LE (characters above U+FFFF as surrogate pairs).
 std::vector<uint8_t> encodeUcs2(const std::string& utf8);
 // UTF-8 to the compressed form (FF FE, then runs); for text whose column allows it.

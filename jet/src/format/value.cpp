@@ -204,61 +204,6 @@ std::string formatCurrency(int64_t v) {
   return placePoint(std::to_string(mag), 4, neg, true);
 }
 
-namespace {
-
-// Most stored measurements have a few decimals (10.3, 0.25): find such a short form directly,
-// which is many times faster than the general shortest search. c / 10^k is exact in double
-// for the ranges used, and one correctly rounded division gives what parsing the text gives;
-// for floats the digits are few enough that rounding through double cannot differ.
-// Writes the short form to buf (32 bytes) and returns its end, or nullptr when there is none.
-char* shortDecimal(double v, bool single, char* buf) {
-  static const double p10[] = {1, 10, 100, 1000, 10000};
-  const double limit = single ? 1e7 : 1e15;
-  if (v == 0 || !(std::fabs(v) < limit)) return nullptr;
-  for (int k = 0; k <= 4; ++k) {
-    double scaled = v * p10[k];
-    if (!(std::fabs(scaled) < limit)) return nullptr;
-    auto c = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
-    double back = static_cast<double>(c) / p10[k];
-    if (single ? static_cast<float>(back) != static_cast<float>(v) : back != v) continue;
-    // Digits from the right: k decimals, the point, the integer part, the sign.
-    char tmp[32];
-    char* e = tmp + sizeof tmp;
-    char* p = e;
-    uint64_t m = c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c);
-    for (int i = 0; i < k; ++i, m /= 10) *--p = static_cast<char>('0' + m % 10);
-    if (k) *--p = '.';
-    do *--p = static_cast<char>('0' + m % 10);
-    while (m /= 10);
-    if (c < 0) *--p = '-';
-    std::memcpy(buf, p, static_cast<size_t>(e - p));
-    return buf + (e - p);
-  }
-  return nullptr;
-}
-
-template <class T>
-char* formatTo(char* buf, T v) {
-  if (std::isnan(v)) return std::copy_n("nan", 3, buf);
-  if (std::isinf(v)) return v < 0 ? std::copy_n("-inf", 4, buf) : std::copy_n("inf", 3, buf);
-  if (char* e = shortDecimal(v, sizeof(T) == sizeof(float), buf)) return e;
-  return std::to_chars(buf, buf + 32, v).ptr;
-}
-
-}  // namespace
-
-char* formatSingleTo(char* buf, float v) { return formatTo(buf, v); }
-char* formatDoubleTo(char* buf, double v) { return formatTo(buf, v); }
-
-std::string formatSingle(float v) {
-  char buf[32];
-  return std::string(buf, formatSingleTo(buf, v));
-}
-
-std::string formatDouble(double v) {
-  char buf[32];
-  return std::string(buf, formatDoubleTo(buf, v));
-}
 // ---- Value ----
 
 #define JET_MAKE(fn, K, T, expr) \
@@ -279,6 +224,15 @@ JET_MAKE(guid, Guid, const jet::Guid&, v)
 JET_MAKE(longRef, LongRef, const jet::LongRef&, v)
 JET_MAKE(complex, Complex, jet::ComplexValue, std::move(v))
 #undef JET_MAKE
+
+void Value::assignText(std::string_view utf8) {
+  if (kind_ == Kind::Text) {
+    std::get<std::string>(v_).assign(utf8);
+    return;
+  }
+  v_ = std::string(utf8);
+  kind_ = Kind::Text;
+}
 
 Value Value::unsupported(uint8_t type, std::string reason) {
   return Value(Kind::Unsupported, UnsupportedValue{type, std::move(reason)});

@@ -53,9 +53,10 @@ struct IndexTree::Node {
 };
 
 IndexTree::IndexTree(Pager& pager, PageSpace& space, const Format& f, uint32_t owner, uint32_t root,
-                     uint32_t usageMapRow, std::string name, size_t cacheLimit)
+                     uint32_t usageMapRow, std::string name, size_t cacheLimit, size_t cacheMax)
     : pager_(pager), space_(space), f_(f), owner_(owner), root_(root), usageMapRow_(usageMapRow),
-      name_(std::move(name)), room_(indexPageRoom(f)), cacheLimit_(std::max<size_t>(cacheLimit, 64)) {}
+      name_(std::move(name)), room_(indexPageRoom(f)), cacheLimit_(std::max<size_t>(cacheLimit, 64)),
+      cacheMax_(std::max(cacheLimit_, cacheMax)) {}
 
 IndexTree::~IndexTree() = default;
 
@@ -70,6 +71,7 @@ IndexTree::Node* IndexTree::load(uint32_t page) {
                                          std::to_string(page) + ", which does not exist",
                 pager_.facts(page));
   IndexPage ip = parseIndexPage(pager_.page(page)->data(), f_, page, pager_.path());
+  reread_ += dropped_.count(page);
   auto n = std::make_unique<Node>();
   n->page = page;
   n->leaf = ip.leaf;
@@ -205,21 +207,39 @@ bool IndexTree::sameKeyBeside(Node* leaf, size_t pos, const Key& key) {
   return false;
 }
 
-std::optional<RowId> IndexTree::holderOf(const Key& key, std::optional<RowId> except) {
+template <class F>
+void IndexTree::withKey(const Key& key, F&& visit) {
   trim();
   Node* leaf = descend(key, RowId{});
   size_t pos = lowerBound(leaf->entries, key, RowId{});
   for (uint32_t pages = 0; pages <= pager_.pageCount(); ++pages) {
     for (; pos < leaf->entries.size(); ++pos) {
       const IndexEntry& e = leaf->entries[pos];
-      if (e.key != key) return std::nullopt;
-      if (!except || e.row != *except) return e.row;
+      if (e.key != key || !visit(e.row)) return;
     }
-    if (!leaf->next) return std::nullopt;
+    if (!leaf->next) return;
     leaf = load(leaf->next);
     pos = 0;
   }
-  return std::nullopt;
+}
+
+std::optional<RowId> IndexTree::holderOf(const Key& key, std::optional<RowId> except) {
+  std::optional<RowId> holder;
+  withKey(key, [&](RowId row) {
+    if (except && row == *except) return true;
+    holder = row;
+    return false;
+  });
+  return holder;
+}
+
+std::vector<RowId> IndexTree::rowsOf(const Key& key) {
+  std::vector<RowId> rows;
+  withKey(key, [&](RowId row) {
+    rows.push_back(row);
+    return true;
+  });
+  return rows;
 }
 
 void IndexTree::reach(const Key& key) {
@@ -540,6 +560,14 @@ void IndexTree::collapseRoot() {
 
 void IndexTree::trim() {
   if (cache_.size() <= cacheLimit_) return;
+  // A quarter of what was dropped came back: the working set is larger than the limit (keys
+  // arrive in no order), and decoding pages again and again would cost more than their memory.
+  if (reread_ * 4 > dropped_.size() && !dropped_.empty() && cacheLimit_ < cacheMax_) {
+    cacheLimit_ = std::min(cacheMax_, 2 * cacheLimit_);
+    dropped_.clear();
+    reread_ = 0;
+    if (cache_.size() <= cacheLimit_) return;
+  }
   std::vector<Node*> byUse;
   for (auto& [page, n] : cache_) byUse.push_back(n.get());
   std::sort(byUse.begin(), byUse.end(), [](const Node* a, const Node* b) { return a->touched < b->touched; });
@@ -553,7 +581,12 @@ void IndexTree::trim() {
   // Parents are found again on the way down; none may point at a dropped page meanwhile.
   for (auto& [page, n] : cache_)
     if (gone.count(n->parent)) n->parent = nullptr;
-  for (const Node* n : gone) cache_.erase(n->page);
+  dropped_.clear();
+  reread_ = 0;
+  for (const Node* n : gone) {
+    dropped_.insert(n->page);
+    cache_.erase(n->page);
+  }
 }
 
 void IndexTree::write(Node* n) {

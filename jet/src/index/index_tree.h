@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "file/pager.h"
@@ -27,14 +28,18 @@ class IndexTree {
  public:
   // At most `cacheLimit` pages are held decoded: past it, between two changes, the half least
   // recently used is dropped (written back first when changed), so that a long transaction's
-  // memory stays bounded.
+  // memory stays bounded. When many of the pages dropped are soon read again (keys in no order),
+  // the limit doubles, up to `cacheMax` (0: cacheLimit).
   // New pages come from `space`, and freed ones go back to it.
   IndexTree(Pager& pager, PageSpace& space, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow,
-            std::string name, size_t cacheLimit);
+            std::string name, size_t cacheLimit, size_t cacheMax = 0);
   ~IndexTree();
 
   // The row of an entry holding `key`, other than `except`'s.
   std::optional<RowId> holderOf(const std::vector<uint8_t>& key, std::optional<RowId> except);
+  // The rows of every entry holding `key`, in index order (the tree only read: usable outside a
+  // transaction).
+  std::vector<RowId> rowsOf(const std::vector<uint8_t>& key);
   // Reads the pages from the root to where `key` goes (a damaged page is an error before any
   // change is written).
   void reach(const std::vector<uint8_t>& key);
@@ -54,6 +59,9 @@ class IndexTree {
   struct Node;
   enum class Hint { Middle, Append, Prepend };
 
+  // Calls visit(row) for the entries holding `key` in order while it returns true.
+  template <class F>
+  void withKey(const std::vector<uint8_t>& key, F&& visit);
   Node* root();
   Node* load(uint32_t page);
   Node* child(Node* n, size_t i);
@@ -87,8 +95,10 @@ class IndexTree {
   uint32_t owner_, root_, usageMapRow_;
   std::string name_;
   uint32_t room_;
-  size_t cacheLimit_;
+  size_t cacheLimit_, cacheMax_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
+  std::unordered_set<uint32_t> dropped_;  // pages the last trim dropped
+  size_t reread_ = 0;                     // of those, read again since
   uint64_t clock_ = 0;
 };
 

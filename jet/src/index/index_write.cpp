@@ -135,10 +135,13 @@ std::optional<Bytes> IndexWriter::storedKeyOf(const Kept& k, const std::vector<V
 
 IndexTree& IndexWriter::tree(Kept& k) {
   if (!k.tree) {
-    // The table's indexes share a budget of decoded pages (some 4,000: tens of megabytes).
-    const size_t share = 4096 / std::max<size_t>(indexes_.size(), 1);
+    // The table's indexes share a budget of decoded pages (a decoded page takes some 16 KB):
+    // enough for the paths that changes in key order follow, small enough that a long
+    // transaction's memory stays flat; keys in no order earn up to 16 times as many. Pages
+    // dropped are written back to the pager, which spills them in turn.
+    const size_t ways = std::max<size_t>(indexes_.size(), 1);
     k.tree = std::make_unique<IndexTree>(pager_, space_, f_, def_.page, k.info->firstPage, k.info->usageMapRow, k.name,
-                                         share);
+                                         256 / ways, 4096 / ways);
     // The count the definition holds may be stale (Access lets it go); a one-page index is
     // counted anew, a larger one kept from there on by comparing each entry with its neighbours.
     std::optional<uint32_t> exact = k.tree->distinctKeysOfLeafRoot();

@@ -1,11 +1,14 @@
 #include "table/encode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "jet/error.h"
+#include "format/number_text.h"
 #include "format/text_codec.h"
 
 namespace jet {
@@ -87,29 +90,8 @@ bool isNumericKind(Value::Kind k) {
   }
 }
 
-// Strict decimal text: [-+]digits[.digits][e[-+]digits], nothing else.
-bool parseNumberText(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  size_t i = 0;
-  if (s[i] == '-' || s[i] == '+') ++i;
-  size_t digits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    size_t ed = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++ed;
-    if (ed == 0) return false;
-  }
-  if (i != s.size()) return false;
-  out = std::strtod(s.c_str(), nullptr);
-  return std::isfinite(out);
-}
+// Strict decimal text: [-+]digits[.digits][e[-+]digits], nothing else; a finite double.
+bool parseNumberText(const std::string& s, double& out) { return readDouble(s, out) && std::isfinite(out); }
 
 // Exact currency from decimal text: at most 4 places, from -922337203685477.5808 to
 // 922337203685477.5807. False with `why` set when the text is not such an amount.
@@ -183,45 +165,67 @@ double numericOf(const Value& v) {
 
 }  // namespace
 
-Value coerceValue(const Column& c, const Value& in) {
-  if (in.isNull()) return in;
-  if (in.kind() == Value::Kind::LongRef && isLongValueType(c.type)) return in;
-  Value v = in;
-  const auto k = v.kind();
+namespace {
+
+// Checks `in` for column `c`: true when it is stored as it is, else false with the value it
+// converts to in `out`; Error(Value) when it is no value of the column.
+bool convertFor(const Column& c, const Value& in, Value& out) {
+  if (in.isNull()) return true;
+  if (in.kind() == Value::Kind::LongRef && isLongValueType(c.type)) return true;
+  Value parsed;  // the number a text gives
+  const Value* pv = &in;
+  auto as = [&](Value v) {
+    out = std::move(v);
+    return false;
+  };
+  auto same = [&]() { return pv == &in ? true : as(std::move(parsed)); };
+  const auto k = in.kind();
   // Text given for a typed column: read it strictly (a point as decimal mark).
   if (k == Value::Kind::Text && c.type != ColumnType::Text && c.type != ColumnType::Memo) {
-    const std::string& s = v.asText();
+    const std::string& s = in.asText();
     switch (c.type) {
       case ColumnType::Boolean:
-        if (s == "1" || s == "-1" || s == "true" || s == "True" || s == "TRUE") return Value::boolean(true);
-        if (s == "0" || s == "false" || s == "False" || s == "FALSE") return Value::boolean(false);
+        if (s == "1" || s == "-1" || s == "true" || s == "True" || s == "TRUE") return as(Value::boolean(true));
+        if (s == "0" || s == "false" || s == "False" || s == "FALSE") return as(Value::boolean(false));
         refuse(c, "\"" + s + "\" is not a yes/no value (1, 0, -1, true, false)");
       case ColumnType::DateTime: {
         double d;
         if (!parseDateText(s, d)) refuse(c, "\"" + s + "\" is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
-        return Value::dateTime(d);
+        return as(Value::dateTime(d));
       }
       case ColumnType::Currency: {
         int64_t raw;
         std::string why;
         if (!parseCurrencyText(s, raw, why)) refuse(c, "\"" + s + "\" " + why);
-        return Value::currency(raw);
+        return as(Value::currency(raw));
       }
       case ColumnType::Binary:
       case ColumnType::Ole: refuse(c, "binary data cannot be given as text");
       default: {
+        // A single is read from the text itself: rounded through a double first, a text half
+        // way between two singles could end on the wrong one.
+        if (c.type == ColumnType::Single) {
+          float f = 0;
+          double d = 0;
+          if (!readSingle(s, f)) refuse(c, "\"" + s + "\" is not a number");
+          if (std::isfinite(f)) return as(Value::single(f));
+          if (!parseNumberText(s, d)) refuse(c, "\"" + s + "\" is not a number");
+          refuse(c, Value::dbl(d).toString() + " is out of range for a single-precision number");
+        }
         double d;
         if (!parseNumberText(s, d)) refuse(c, "\"" + s + "\" is not a number");
-        v = Value::dbl(d);
+        parsed = Value::dbl(d);
+        pv = &parsed;
         break;
       }
     }
   }
+  const Value& v = *pv;
   const auto kind = v.kind();
   switch (c.type) {
     case ColumnType::Boolean:
-      if (kind == Value::Kind::Boolean) return v;
-      if (isNumericKind(kind)) return Value::boolean(numericOf(v) != 0);
+      if (kind == Value::Kind::Boolean) return same();
+      if (isNumericKind(kind)) return as(Value::boolean(numericOf(v) != 0));
       refuse(c, "a yes/no value is needed");
     case ColumnType::Byte:
     case ColumnType::Integer:
@@ -235,38 +239,38 @@ Value coerceValue(const Column& c, const Value& in) {
         refuse(c, v.toString() + " is out of range (" + std::to_string(static_cast<long long>(lo)) + " to " +
                       std::to_string(static_cast<long long>(hi)) + ")");
       auto i = static_cast<int64_t>(d);
-      if (c.type == ColumnType::Byte) return Value::byte(static_cast<uint8_t>(i));
-      if (c.type == ColumnType::Integer) return Value::integer(static_cast<int16_t>(i));
-      return Value::longInt(static_cast<int32_t>(i));
+      if (c.type == ColumnType::Byte) return as(Value::byte(static_cast<uint8_t>(i)));
+      if (c.type == ColumnType::Integer) return as(Value::integer(static_cast<int16_t>(i)));
+      return as(Value::longInt(static_cast<int32_t>(i)));
     }
     case ColumnType::Single: {
       if (!isNumericKind(kind)) refuse(c, "a number is needed");
-      if (kind == Value::Kind::Single) return v;
+      if (kind == Value::Kind::Single) return same();
       double d = numericOf(v);
       if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         refuse(c, v.toString() + " is out of range for a single-precision number");
-      return Value::single(static_cast<float>(d));
+      return as(Value::single(static_cast<float>(d)));
     }
     case ColumnType::Double: {
       if (!isNumericKind(kind)) refuse(c, "a number is needed");
-      if (kind == Value::Kind::Double) return v;
-      return Value::dbl(numericOf(v));
+      if (kind == Value::Kind::Double) return same();
+      return as(Value::dbl(numericOf(v)));
     }
     case ColumnType::Currency: {
-      if (kind == Value::Kind::Currency) return v;
+      if (kind == Value::Kind::Currency) return same();
       if (!isNumericKind(kind)) refuse(c, "an amount is needed");
       if (kind == Value::Kind::Byte || kind == Value::Kind::Integer || kind == Value::Kind::Long) {
-        return Value::currency(v.asInt() * 10000);
+        return as(Value::currency(v.asInt() * 10000));
       }
       double d = std::round(numericOf(v) * 10000.0);
       // -2^63 and 2^63 are exact doubles: the range of the stored count is [-2^63, 2^63).
       if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         refuse(c, v.toString() + " is out of range for currency");
-      return Value::currency(static_cast<int64_t>(std::llround(d)));
+      return as(Value::currency(static_cast<int64_t>(std::llround(d))));
     }
     case ColumnType::DateTime:
-      if (kind == Value::Kind::DateTime) return v;
-      if (kind == Value::Kind::Double || kind == Value::Kind::Single) return Value::dateTime(numericOf(v));
+      if (kind == Value::Kind::DateTime) return same();
+      if (kind == Value::Kind::Double || kind == Value::Kind::Single) return as(Value::dateTime(numericOf(v)));
       refuse(c, "a date is needed");
     case ColumnType::Text:
     case ColumnType::Memo: {
@@ -276,7 +280,7 @@ Value coerceValue(const Column& c, const Value& in) {
       if (units > maxUnits)
         refuse(c, "the text is " + std::to_string(units) + " characters long; at most " + std::to_string(maxUnits) +
                       " fit");
-      return v;
+      return same();
     }
     case ColumnType::Binary:
     case ColumnType::Ole:
@@ -284,43 +288,93 @@ Value coerceValue(const Column& c, const Value& in) {
       if (c.type == ColumnType::Binary && v.asBytes().size() > c.length)
         refuse(c, "the data is " + std::to_string(v.asBytes().size()) + " bytes long; at most " +
                       std::to_string(c.length) + " fit");
-      return v;
+      return same();
     default: refuse(c, "columns of type " + columnTypeName(c.type) + " cannot be written");
   }
 }
 
-Bytes encodeText(const Column& c, const std::string& utf8) {
-  if (c.compressedText && !utf8.empty()) {
-    // Common case first: every character is U+0001..U+00FF, one byte each after FF FE.
-    Bytes out;
-    out.reserve(utf8.size() + 2);
-    out.push_back(layout::kCompressedText[0]);
-    out.push_back(layout::kCompressedText[1]);
-    bool narrow = true;
-    for (size_t i = 0; i < utf8.size() && narrow; ++i) {
-      auto b = static_cast<uint8_t>(utf8[i]);
-      if (b >= 0x01 && b < 0x80) {
-        out.push_back(b);
-      } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size() && (static_cast<uint8_t>(utf8[i + 1]) & 0xC0) == 0x80) {
-        out.push_back(static_cast<uint8_t>((b & 0x03) << 6 | (static_cast<uint8_t>(utf8[i + 1]) & 0x3F)));
-        ++i;
+}  // namespace
+
+Value coerceValue(const Column& c, const Value& in) {
+  Value converted;
+  return convertFor(c, in, converted) ? in : converted;
+}
+
+void coerceInto(const Column& c, const Value& in, Value& out) {
+  Value converted;
+  if (convertFor(c, in, converted)) out = in;
+  else out = std::move(converted);
+}
+
+void encodeTextInto(const Column& c, const std::string& utf8, Bytes& out) {
+  // First what each form takes: UCS-2 two bytes a unit; the compressed form, runs of one-byte
+  // characters and of UCS-2 with a toggle between, impossible when a unit's low byte is 0 (it
+  // would read as a toggle). Then the shorter written.
+  size_t units = 0, narrowUnits = 0, toggles = 0;
+  bool zeroLow = false, narrowRun = true;
+  auto count = [&](uint32_t u) {
+    const bool narrow = u < 0x100 && u != 0;
+    ++units;
+    zeroLow |= (u & 0xFF) == 0;
+    toggles += narrow != narrowRun;
+    narrowRun = narrow;
+    narrowUnits += narrow;
+  };
+  auto eachUnit = [&](auto&& f) {
+    for (size_t i = 0; i < utf8.size();) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      uint32_t cp = b < 0x80 ? (++i, b) : nextCodePoint(utf8, i);
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        f(0xD800 + (cp >> 10));
+        f(0xDC00 + (cp & 0x3FF));
       } else {
-        narrow = false;
+        f(cp);
       }
     }
-    if (narrow && out.size() > 4) return out;  // shorter than UCS-2 from three characters on
+  };
+  eachUnit(count);
+  const size_t packed = 2 + toggles + narrowUnits + 2 * (units - narrowUnits);
+  out.clear();
+  if (!c.compressedText || utf8.empty() || zeroLow || packed >= 2 * units) {
+    out.reserve(2 * units);
+    eachUnit([&](uint32_t u) {
+      out.push_back(static_cast<uint8_t>(u));
+      out.push_back(static_cast<uint8_t>(u >> 8));
+    });
+    return;
   }
-  Bytes wide = encodeUcs2(utf8);
-  if (c.compressedText && !utf8.empty()) {
-    Bytes packed = encodeJet4Compressed(utf8);
-    if (packed.size() < wide.size()) return packed;
-  }
-  return wide;
+  out.reserve(packed);
+  out.push_back(layout::kCompressedText[0]);
+  out.push_back(layout::kCompressedText[1]);
+  bool compressed = true;
+  eachUnit([&](uint32_t u) {
+    const bool narrow = u < 0x100;  // no zero low byte here
+    if (narrow != compressed) {
+      out.push_back(layout::kCompressedToggle);
+      compressed = narrow;
+    }
+    out.push_back(static_cast<uint8_t>(u));
+    if (!narrow) out.push_back(static_cast<uint8_t>(u >> 8));
+  });
+}
+
+Bytes encodeText(const Column& c, const std::string& utf8) {
+  Bytes out;
+  encodeTextInto(c, utf8, out);
+  return out;
 }
 
 Bytes encodeTextFor(const RowFormat& rf, const Column& c, const std::string& utf8) {
   return rf.jet3 ? encodeCodePage(utf8, rf.codePage) : encodeText(c, utf8);
 }
+
+namespace {
+void encodeTextForInto(const RowFormat& rf, const Column& c, const std::string& utf8, Bytes& out) {
+  if (rf.jet3) out = encodeCodePage(utf8, rf.codePage);
+  else encodeTextInto(c, utf8, out);
+}
+}  // namespace
 
 namespace {
 
@@ -381,8 +435,9 @@ void encodeFixed(const Column& c, const Value& v, uint8_t* out) {
   }
 }
 
-Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const std::vector<Value>& values,
-                const LongFieldWriter& longField, size_t maxRowSize, const RowFormat& rf) {
+const Bytes& RowEncoder::encode(const std::vector<Column>& columns, uint16_t maxColumns,
+                                const std::vector<Value>& values, const LongFieldWriter& longField, size_t maxRowSize,
+                                const RowFormat& rf) {
   const uint32_t countSize = rf.jet3 ? 1 : 2;
   uint32_t fixedLen = 0;
   int varCount = 0;
@@ -396,16 +451,21 @@ Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const s
     maxColumns = std::max<uint16_t>(maxColumns, static_cast<uint16_t>(c.number + 1));
   }
   const size_t maskLen = (maxColumns + 7) / 8;
-  Bytes mask(maskLen, 0);
+  Bytes& mask = mask_;
+  mask.assign(maskLen, 0);
   if (rf.jet3 && maxColumns > 255)
     throw Error(Error::Kind::Value, "an Access 97 row holds at most 255 columns");
-  Bytes row(countSize + fixedLen, 0);
+  Bytes& row = row_;
+  row.assign(countSize + fixedLen, 0);
   if (rf.jet3) row[0] = static_cast<uint8_t>(maxColumns);
   else wr16(row.data(), maxColumns);
 
-  std::vector<Bytes> var(static_cast<size_t>(varCount));
-  std::vector<bool> varPresent(static_cast<size_t>(varCount), false);
-  std::vector<size_t> longCols;
+  // Scratch kept from row to row: the parts' buffers keep their room.
+  std::vector<Bytes>& var = var_;
+  if (var.size() < static_cast<size_t>(varCount)) var.resize(static_cast<size_t>(varCount));
+  for (int i = 0; i < varCount; ++i) var[i].clear();
+  std::vector<size_t>& longCols = longCols_;
+  longCols.clear();
   for (size_t i = 0; i < columns.size(); ++i) {
     const Column& c = columns[i];
     const Value& v = values[i];
@@ -422,20 +482,19 @@ Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const s
         // Unchanged value stored outside the row: keep its field as it is.
         const auto& f = v.asLongRef().field;
         var[c.variableIndex].assign(f.begin(), f.end());
-        varPresent[c.variableIndex] = true;
       } else {
         longCols.push_back(i);
       }
     } else {
-      varPresent[c.variableIndex] = true;
-      var[c.variableIndex] = c.type == ColumnType::Text ? encodeTextFor(rf, c, v.asText()) : v.asBytes();
+      if (c.type == ColumnType::Text) encodeTextForInto(rf, c, v.asText(), var[c.variableIndex]);
+      else var[c.variableIndex] = v.asBytes();
     }
   }
   auto currentSize = [&]() {
     size_t n = row.size() + maskLen;
     // Jet3: offsets, count and up to 8 jump entries (rows stay below 2048 bytes).
     if (varCount > 0) n += rf.jet3 ? (varCount + 1) + 1 + 8 : 2 * (varCount + 1) + 2;
-    for (const auto& b : var) n += b.size();
+    for (int i = 0; i < varCount; ++i) n += var[i].size();
     return n;
   };
   for (size_t li = 0; li < longCols.size(); ++li) {
@@ -445,7 +504,6 @@ Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const s
     size_t used = currentSize() + 12 * (longCols.size() - li - 1);
     size_t room = maxRowSize > used ? maxRowSize - used : 0;
     var[c.variableIndex] = longField(c, data, room);
-    varPresent[c.variableIndex] = true;
   }
   if (varCount > 0 && rf.jet3) {
     std::vector<uint32_t> offsets;
@@ -456,7 +514,8 @@ Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const s
     offsets.push_back(static_cast<uint32_t>(row.size()));
     appendJet3VariableTable(row, offsets, maskLen);
   } else if (varCount > 0) {
-    std::vector<uint16_t> offsets;
+    std::vector<uint16_t>& offsets = offsets_;
+    offsets.clear();
     for (int i = 0; i < varCount; ++i) {
       offsets.push_back(static_cast<uint16_t>(row.size()));
       appBytes(row, var[i]);
@@ -471,6 +530,12 @@ Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const s
     throw Error(Error::Kind::Value, "the row is " + std::to_string(row.size()) + " bytes long; at most " +
                                         std::to_string(maxRowSize) + " fit on a page");
   return row;
+}
+
+Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const std::vector<Value>& values,
+                const LongFieldWriter& longField, size_t maxRowSize, const RowFormat& rf) {
+  RowEncoder encoder;
+  return encoder.encode(columns, maxColumns, values, longField, maxRowSize, rf);
 }
 
 }  // namespace jet

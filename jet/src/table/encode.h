@@ -26,10 +26,14 @@ bool isWritableType(ColumnType t);
 // and Binary accept only Text/Binary; numbers accept any numeric kind that converts exactly
 // (a Double for an Integer column must be a whole number in range).
 Value coerceValue(const Column& c, const Value& v);
+// The same into `out`, reusing the storage it holds (for writers that convert row after row).
+void coerceInto(const Column& c, const Value& v, Value& out);
 
 // Jet4 text bytes for a Text or Memo column: the compressed form where the column allows it
 // and it is shorter, UCS-2LE otherwise.
 Bytes encodeText(const Column& c, const std::string& utf8);
+// The same into `out` (cleared first, its room reused).
+void encodeTextInto(const Column& c, const std::string& utf8, Bytes& out);
 
 // Bytes of a fixed column's value (already coerced).
 void encodeFixed(const Column& c, const Value& v, uint8_t* out);
@@ -51,5 +55,19 @@ Bytes encodeTextFor(const RowFormat& rf, const Column& c, const std::string& utf
 using LongFieldWriter = std::function<Bytes(const Column&, const Bytes& data, size_t roomLeft)>;
 Bytes encodeRow(const std::vector<Column>& columns, uint16_t maxColumns, const std::vector<Value>& values,
                 const LongFieldWriter& longField, size_t maxRowSize, const RowFormat& rf = {});
+
+// The same for a writer of many rows: its buffers are kept from row to row, and the row it
+// returns stays valid until the next encode().
+class RowEncoder {
+ public:
+  const Bytes& encode(const std::vector<Column>& columns, uint16_t maxColumns, const std::vector<Value>& values,
+                      const LongFieldWriter& longField, size_t maxRowSize, const RowFormat& rf = {});
+
+ private:
+  Bytes row_, mask_;
+  std::vector<Bytes> var_;
+  std::vector<size_t> longCols_;
+  std::vector<uint16_t> offsets_;
+};
 
 }  // namespace jet

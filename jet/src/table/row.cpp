@@ -144,24 +144,6 @@ Value decodeText(const Format& f, const uint8_t* p, uint32_t len, uint16_t codeP
   return Value::text(decodeCodePage(p, len, codePage));
 }
 
-uint32_t fixedSize(ColumnType t, uint16_t declared) {
-  switch (t) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long:
-    case ColumnType::Single:
-    case ColumnType::Complex: return 4;
-    case ColumnType::Currency:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-    case ColumnType::BigInt: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return declared;
-  }
-}
-
 }  // namespace
 
 Value decodeExtendedDate(const uint8_t* p, uint32_t len) {
@@ -267,31 +249,20 @@ Value decodeCalculated(const Format& f, const Column& c, const uint8_t* p, uint3
 
 }  // namespace
 
-Value decodeColumn(const Format& f, const Column& c, uint16_t columnIndex, const uint8_t* row,
-                   const RowLayout& l, uint16_t codePage, const ReadOptions& opt, Pager* src, uint32_t pageNo,
-                   const std::string& path) {
-  const bool inMask = c.type == ColumnType::Boolean && !c.calculated;
-  // Rows written before the column was added hold no value for it; a Yes/No is No there.
-  if (c.number >= l.columnCount) return inMask ? Value::boolean(false) : Value::null();
-  bool present = l.present(c.number);
-  if (inMask) return Value::boolean(present);
-  if (!present) return Value::null();
+void fieldPastFixedPart(const Column& c, uint32_t pageNo, const std::string& path) {
+  failAt(path, pageNo, "column \"" + c.name + "\" lies past the fixed part of its row");
+}
 
-  const uint8_t* data = nullptr;
-  uint32_t len = 0;
-  if (c.fixed) {
-    len = fixedSize(c.type, c.length);
-    uint32_t start = f.rowCountSize + c.fixedOffset;
-    if (start + len > l.fixedEnd)
-      failAt(path, pageNo, "column \"" + c.name + "\" lies past the fixed part of its row");
-    data = row + start;
-  } else {
-    if (c.variableIndex >= l.variableCount) return Value::null();
-    uint32_t a = l.variableOffsets[c.variableIndex], b = l.variableOffsets[c.variableIndex + 1u];
-    data = row + a;
-    len = b - a;
+Value decodeField(const Format& f, const Column& c, uint16_t columnIndex, const FieldBytes& field, uint16_t codePage,
+                  const ReadOptions& opt, Pager* src, uint32_t pageNo, const std::string& path) {
+  switch (field.state) {
+    case FieldBytes::Null: return Value::null();
+    case FieldBytes::False: return Value::boolean(false);
+    case FieldBytes::True: return Value::boolean(true);
+    case FieldBytes::Stored: break;
   }
-
+  const uint8_t* data = field.data;
+  const uint32_t len = field.len;
   if (c.calculated && c.type != ColumnType::Memo) {
     auto [p, n] = unwrapCalculated(data, len);
     return decodeCalculated(f, c, p, n, codePage);
@@ -341,6 +312,12 @@ Value decodeColumn(const Format& f, const Column& c, uint16_t columnIndex, const
     }
   }
   return Value::null();
+}
+
+Value decodeColumn(const Format& f, const Column& c, uint16_t columnIndex, const uint8_t* row,
+                   const RowLayout& l, uint16_t codePage, const ReadOptions& opt, Pager* src, uint32_t pageNo,
+                   const std::string& path) {
+  return decodeField(f, c, columnIndex, locateField(f, c, row, l, pageNo, path), codePage, opt, src, pageNo, path);
 }
 
 Value decodeLongText(const Format& f, const Column& c, const uint8_t* p, uint32_t len, uint16_t codePage) {

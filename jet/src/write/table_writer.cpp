@@ -90,11 +90,12 @@ std::optional<Row> TableWriter::readRow(RowId id) {
   return row;
 }
 
-std::vector<Value> TableWriter::prepare(const std::vector<Value>& values) {
+std::vector<Value>& TableWriter::prepare(const std::vector<Value>& values) {
   if (values.size() != cols_.size())
     throw Error(Error::Kind::Value, "table \"" + def_.name + "\": " + std::to_string(values.size()) +
                                         " values given for " + std::to_string(cols_.size()) + " columns");
-  std::vector<Value> out(values.size());
+  std::vector<Value>& out = prepared_;
+  out.resize(values.size());
   for (size_t i = 0; i < cols_.size(); ++i) {
     const Column& c = cols_[i];
     if (values[i].isNull()) {
@@ -103,6 +104,8 @@ std::vector<Value> TableWriter::prepare(const std::vector<Value>& values) {
         out[i] = Value::boolean(false);
       else if (c.required && !c.autonumber)
         throw Error(Error::Kind::Value, "table \"" + def_.name + "\", column \"" + c.name + "\": a value is required");
+      else
+        out[i] = Value();
       continue;
     }
     try {
@@ -116,7 +119,7 @@ std::vector<Value> TableWriter::prepare(const std::vector<Value>& values) {
                                               " characters long; at most " + std::to_string(max) + " fit");
         out[i] = values[i];
       } else {
-        out[i] = coerceValue(c, values[i]);
+        coerceInto(c, values[i], out[i]);
       }
     } catch (const Error& e) {
       throw Error(Error::Kind::Value, "table \"" + def_.name + "\", " + e.what());
@@ -125,8 +128,8 @@ std::vector<Value> TableWriter::prepare(const std::vector<Value>& values) {
   return out;
 }
 
-Bytes TableWriter::encode(const std::vector<Value>& values, bool dryRun) {
-  return encodeRow(
+const Bytes& TableWriter::encode(const std::vector<Value>& values, bool dryRun) {
+  return encoder_.encode(
       cols_, def_.maxColumns, values,
       [&](const Column& c, const Bytes& data, size_t room) -> Bytes {
         if (data.size() <= layout::kInlineLongValueMax && data.size() + layout::kLongValueFieldSize <= room)
@@ -380,7 +383,7 @@ void TableWriter::releaseIfSpent(uint32_t page) {
 }
 
 RowId TableWriter::insert(const std::vector<Value>& values) {
-  std::vector<Value> v = prepare(values);
+  std::vector<Value>& v = prepare(values);
   uint32_t autonumber = autonumber_;
   for (size_t i = 0; i < cols_.size(); ++i) {
     if (!cols_[i].autonumber) continue;
@@ -399,7 +402,7 @@ RowId TableWriter::insert(const std::vector<Value>& values) {
   for (size_t i = 0; i < cols_.size(); ++i)
     if (isLongValueType(cols_[i].type) && !v[i].isNull() && v[i].kind() != Value::Kind::LongRef) longData = true;
   if (longData) encode(v, true);
-  Bytes row = encode(v, false);
+  const Bytes& row = encode(v, false);
   uint32_t page = pageWithRoom(static_cast<uint32_t>(row.size()), 0);
   unsigned slot =
       DataPage(pager_.modify(page), format_, page, pager_.path()).addRow(row.data(), static_cast<uint32_t>(row.size()));
@@ -417,7 +420,7 @@ void TableWriter::update(RowId id, const std::vector<Value>& values) {
   if (!loc)
     throw Error(Error::Kind::Value, "table \"" + def_.name + "\": no row at page " + std::to_string(id.page) +
                                         ", slot " + std::to_string(id.slot) + " (deleted?)");
-  std::vector<Value> v = prepare(values);
+  std::vector<Value>& v = prepare(values);
   std::optional<Row> old = readRow(id);
   std::vector<bool> keep(cols_.size(), false);
   for (size_t i = 0; i < cols_.size(); ++i) {
@@ -433,7 +436,7 @@ void TableWriter::update(RowId id, const std::vector<Value>& values) {
   }
   encode(v, true);
   freeLongValuesOf(loc->pageNo, loc->slot, &keep);
-  Bytes row = encode(v, false);
+  const Bytes& row = encode(v, false);
   const auto len = static_cast<uint32_t>(row.size());
   DataPage p(pager_.modify(loc->pageNo), format_, loc->pageNo, pager_.path());
   uint32_t start, end;

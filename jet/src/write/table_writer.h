@@ -42,8 +42,10 @@ class TableWriter {
   void finish();
 
  private:
-  std::vector<Value> prepare(const std::vector<Value>& values);
-  Bytes encode(const std::vector<Value>& values, bool dryRun);
+  // The values converted for their columns, in prepared_ (reused from row to row).
+  std::vector<Value>& prepare(const std::vector<Value>& values);
+  // The row encoded; valid until the next encode().
+  const Bytes& encode(const std::vector<Value>& values, bool dryRun);
   // The row's values as stored, long values as references; nullopt when it cannot be read.
   std::optional<Row> readRow(RowId id);
   // A data page of the table with room for `len` bytes (appending one when none has).
@@ -88,7 +90,9 @@ class TableWriter {
   uint32_t rowCount_ = 0;
   uint32_t autonumber_ = 0;
   RowFormat rowFormat_;
+  RowEncoder encoder_;
   RowLayout layout_;  // scratch of readRow
+  std::vector<Value> prepared_;
   std::unique_ptr<IndexWriter> indexes_;
 };
 
