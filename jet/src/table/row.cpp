@@ -1,13 +1,16 @@
 #include "table/row.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <tuple>
 
+#include "format/bytes.h"
 #include "format/format.h"
+#include "format/text_codec.h"
+#include "jet/error.h"
 #include "table/long_value.h"
 #include "table/table_def.h"
-#include "format/text_codec.h"
 
 namespace jet {
 
