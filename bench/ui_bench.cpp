@@ -4,8 +4,9 @@
 // - one thumb-drag step: a mouse move of the held thumb, the handlers, and the repaint of
 //   what changed (labels, quantity box, scale);
 // - one keystroke in the quantity box, typed and painted the same way.
+// Each also with the recipe sheet open beside the main window, following every step.
 // Prints the median, mean and 99th percentile per step, and the median against the target
-// (0.5 ms, 3% of a 60 Hz frame).
+// (0.5 ms, 3% of a 60 Hz frame), and the sheet's cost as a ratio to the main window alone.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -15,12 +16,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/questions.h"
 #include "core/mixture.h"
 #include "ui/main_window.h"
 #include "ui/program.h"
+#include "ui/recipe_window.h"
 
 namespace {
 
@@ -59,13 +63,17 @@ QRect Thumb(QScrollBar* bar) {
 }
 
 void Report(const char* what, const char* locale, const Figures& f, int steps, int evaluations) {
-  std::printf("%-28s %-8s median %7.1f us  mean %7.1f us  p99 %7.1f us  (%d steps, %d evaluations)"
+  std::printf("%-36s %-8s median %7.1f us  mean %7.1f us  p99 %7.1f us  (%d steps, %d evaluations)"
               "  median/target %.2f  median/frame %.2f%%\n",
               what, locale, f.median, f.mean, f.p99, steps, evaluations, f.median / 500.0,
               f.median / 16667.0 * 100.0);
 }
 
-void Run(const char* name, const murvela::NumberLocale& locale) {
+struct Medians {
+  double drag = 0, key = 0;
+};
+
+Medians Run(const char* name, const murvela::NumberLocale& locale, bool withSheet) {
   SilentQuestions questions;
   murvela::Mixture mixture;
   murvela::ui::Program program(questions, locale, mixture);
@@ -90,7 +98,7 @@ void Run(const char* name, const murvela::NumberLocale& locale) {
   murvela::ui::MainWindow* window = program.mainWindow();
   if (!QTest::qWaitForWindowExposed(window)) {
     std::printf("the main window was not shown\n");
-    return;
+    return {};
   }
   // 100 entries of 3 t each, then the last one current.
   for (; inserted < 100; ++inserted) {
@@ -99,6 +107,19 @@ void Run(const char* name, const murvela::NumberLocale& locale) {
     QTest::keyClicks(window->quantityBox, QStringLiteral("3"));
   }
   QApplication::processEvents();
+  if (withSheet) {
+    program.showRecipeWindow();
+    if (!QTest::qWaitForWindowExposed(program.recipeWindow())) {
+      std::printf("the recipe sheet was not shown\n");
+      return {};
+    }
+    // The main window in front, as when the user drags its scale beside the sheet.
+    window->raise();
+    window->activateWindow();
+    QApplication::processEvents();
+  }
+  const char* sheet = withSheet ? ", sheet open" : "";
+  Medians medians;
 
   int evaluations = 0;
   QObject::connect(window->quantityBox, &murvela::ui::TextBox::change, [&] { ++evaluations; });
@@ -128,7 +149,9 @@ void Run(const char* name, const murvela::NumberLocale& locale) {
     }
   }
   QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grab);
-  Report("thumb-drag step", name, Summarise(us), steps, evaluations);
+  const Figures drag = Summarise(us);
+  medians.drag = drag.median;
+  Report((std::string("thumb-drag step") + sheet).c_str(), name, drag, steps, evaluations);
   Report("  of which the handlers", name, Summarise(handlersUs), steps, evaluations);
 
   // Keystrokes: type a digit, then take it back, into the box holding a quantity.
@@ -147,7 +170,10 @@ void Run(const char* name, const murvela::NumberLocale& locale) {
     const auto end = Clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
-  Report("keystroke in quantity box", name, Summarise(us), steps, evaluations);
+  const Figures key = Summarise(us);
+  medians.key = key.median;
+  Report((std::string("keystroke in quantity box") + sheet).c_str(), name, key, steps, evaluations);
+  return medians;
 }
 
 }  // namespace
@@ -156,7 +182,14 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::printf("mixture panel with 100 entries, offscreen, target 500 us per drag step\n");
-  Run("Czech", murvela::CzechNumberLocale());
-  Run("English", murvela::EnglishNumberLocale());
+  for (const auto& [name, locale] :
+       {std::pair{"Czech", murvela::CzechNumberLocale()}, std::pair{"English", murvela::EnglishNumberLocale()}}) {
+    const Medians alone = Run(name, locale, false);
+    const Medians beside = Run(name, locale, true);
+    if (alone.drag > 0 && alone.key > 0) {
+      std::printf("%-36s %-8s drag step %.2fx, keystroke %.2fx of the main window alone\n",
+                  "  with the sheet open", name, beside.drag / alone.drag, beside.key / alone.key);
+    }
+  }
   return 0;
 }

@@ -31,6 +31,10 @@ class CatalogueView : public QObject {
   // last saw it.
   QString flagText() const { return flagText_; }
 
+  // Writes a pending edit of the current row as leaving the row does (an open editor's text
+  // included); false when the catalogue refused it, after saying why.
+  bool saveEdit() { return grid_->saveEdit(); }
+
  public slots:
   void onDeleteClicked();                // Command3_Click
   void onCellButtonClicked(int column);  // DBGrid1_ButtonClick

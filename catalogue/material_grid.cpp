@@ -51,6 +51,26 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   return editor;
 }
 
+namespace {
+
+// The keys that open a drop-down: F4 and Alt+Down, as in every combo box.
+bool IsDropDownKey(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  return (key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+         (key->key() == Qt::Key_Down && mods == Qt::AltModifier);
+}
+
+}  // namespace
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && object == editor_ && editorIndex_.isValid() &&
+      gridColumn(editorIndex_.column()).button && IsDropDownKey(static_cast<QKeyEvent*>(event))) {
+    emit buttonKey(editorIndex_);
+    return true;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
   if (editor == editor_) {
     editor_.clear();
@@ -121,6 +141,7 @@ MaterialGrid::MaterialGrid(MaterialTable& table, QuestionService& questions, con
     emit buttonClicked(cur.isValid() ? cur.column() : 1);
   });
 
+  connect(delegate_, &GridDelegate::buttonKey, this, [this](const QModelIndex& at) { emit buttonClicked(at.column()); });
   connect(delegate_, &GridDelegate::typed, this, [this](const QModelIndex& at) {
     if (model_->tableAlive() && model_->isNewRow(at.row()) && !table_.isEditing()) startAdd();
   });
@@ -187,7 +208,13 @@ void MaterialGrid::applyLayout() {
 }
 
 void MaterialGrid::report(const QString& message, const QString& details) {
+  // The box takes the focus from an open editor, whose closing finds the same problem again
+  // (on closing the window, for one): it is on screen already.
+  if (message == shownProblem_) return;
+  const QString outer = shownProblem_;
+  shownProblem_ = message;
   questions_.tell(window(), message, messages::title(), details);
+  shownProblem_ = outer;
 }
 
 QModelIndex MaterialGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -229,6 +256,8 @@ void MaterialGrid::followTable() {
   syncing_ = true;
   const QModelIndex at = model_->index(row, cur.isValid() ? cur.column() : 0);
   setCurrentIndex(at);
+  // On the last record the new-record row below it comes into view too.
+  if (row == table_.rowCount() - 1 && row + 1 < model_->rowCount()) scrollTo(model_->index(row + 1, at.column()));
   scrollTo(at);
   syncing_ = false;
   placeButton();
@@ -308,12 +337,34 @@ void MaterialGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();  // the grid never deletes a record
     return;
   }
+  // The cell button from the keyboard: Space, F4 or Alt+Down on its cell.
+  const QModelIndex cur = currentIndex();
+  if (cur.isValid() && gridColumn(cur.column()).button && state() != EditingState &&
+      (IsDropDownKey(event) || (event->key() == Qt::Key_Space &&
+                                (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier))) {
+    event->accept();
+    emit buttonClicked(cur.column());
+    return;
+  }
   if (event->key() == Qt::Key_Escape && model_->tableAlive() && state() != EditingState && table_.isEditing()) {
     table_.cancelEdit();
     event->accept();
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+bool MaterialGrid::saveEdit() {
+  if (!model_->tableAlive()) return true;
+  if (QLineEdit* editor = delegate_->editor()) {
+    // The editor's text is part of the edit; a text the field cannot take stays pending and
+    // is refused by the write below.
+    commitData(editor);
+    model_->takeProblem();
+  }
+  if (table_.saveEdit()) return true;
+  reopenInvalid();
+  return false;
 }
 
 void MaterialGrid::startAdd() {

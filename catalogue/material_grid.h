@@ -31,6 +31,11 @@ class GridDelegate : public QStyledItemDelegate {
  signals:
   // The user changed the editor's text (the first keystroke of a new record starts it).
   void typed(const QModelIndex& index) const;
+  // F4 or Alt+Down in the editor of a column with a cell button.
+  void buttonKey(const QModelIndex& index) const;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   mutable QPointer<QLineEdit> editor_;
@@ -52,6 +57,9 @@ class MaterialGrid : public QTableView {
   // Shows a Czech message for the user (the table's failures come through here too), with the
   // engine's words, if any, as its details.
   void report(const QString& message, const QString& details = QString());
+  // Writes the pending edit of the current row as leaving the row does, with the text of an
+  // open editor; false when it was refused (the user is told, and taken to a bad value).
+  bool saveEdit();
 
  signals:
   // The cell button was clicked; `column` is the current cell's column.
@@ -87,6 +95,7 @@ class MaterialGrid : public QTableView {
   bool deferReports_ = false;
   bool announceQueued_ = false;
   QString queuedProblem_;
+  QString shownProblem_;  // the message on screen now
 };
 
 // Twips (1/1440 inch) to pixels at a widget's logical DPI.

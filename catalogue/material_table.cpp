@@ -42,9 +42,13 @@ void MaterialTable::damagedBy(const jet::Error& e) {
 void MaterialTable::open(const QString& fileName) {
   close();
   const QFileInfo info(fileName);
-  path_ = info.absoluteFilePath();
+  path_ = QDir::cleanPath(info.absoluteFilePath());
   if (!info.exists()) {
-    problem_ = {messages::fileMissing(info.fileName(), QDir::toNativeSeparators(QDir::currentPath())), {}};
+    // A bare name is looked for where the program started; a path names its own folder.
+    problem_ = {fileName == info.fileName()
+                    ? messages::fileMissing(info.fileName(), QDir::toNativeSeparators(QDir::currentPath()))
+                    : messages::fileNotFound(QDir::toNativeSeparators(path_)),
+                {}};
     return;
   }
   if (info.isDir()) {
@@ -144,6 +148,11 @@ void MaterialTable::close() {
   db_.reset();
   problem_ = {};
   readOnly_ = {};
+  // What was met in this file says nothing of the next one the table opens.
+  readError_.reset();
+  damaged_ = false;
+  deletedAt_ = 0;
+  lastCount_ = 0;
   currentRow_ = -1;
   if (wasOpen) {
     emit rowsReset();
@@ -515,6 +524,8 @@ Message MaterialTable::commitEdit() {
       clearPending();
       emit editingChanged();
       emit rowAppended(rowCount() - 1);
+      // The new-record row it was is now a stored record, still current.
+      if (row == currentRow_) emit currentChanged();
       return {};
     }
     const std::optional<jet::RowId> id = cached(row).id;

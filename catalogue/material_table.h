@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -94,6 +95,9 @@ class MaterialTable : public QObject {
   void cancelEdit();
   // Writes the pending edit now. An empty message on success, else the problem.
   Message commitEdit();
+  // Writes the pending edit as leaving the record does: false when it failed, after
+  // failure() told why.
+  bool saveEdit() { return commitIfEditing(); }
   bool isInvalid(int field) const {
     return pending_[static_cast<size_t>(field)] && !pendingValue_[static_cast<size_t>(field)];
   }
@@ -102,6 +106,12 @@ class MaterialTable : public QObject {
 
   // Reads a row again if it was cached (emitting rowChanged when it differs).
   void refreshRow(int row);
+
+  // The sources of the named materials' values from the catalogue's optional table "Prameny"
+  // (columns "surovina" and "prameny", text): material name to source text, for the names that
+  // table holds (trimmed, matched exactly, else ignoring case). Empty when the catalogue has no
+  // such table or it cannot be read; never throws (material_sources.cpp).
+  std::map<QString, QString> sources(const QStringList& materials) const;
 
  signals:
   // After every change of the current record or of its stored texts.

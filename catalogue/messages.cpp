@@ -23,6 +23,13 @@ QString fileMissing(const QString& fileName, const QString& folder) {
          kEmptyNote;
 }
 
+QString fileNotFound(const QString& path) {
+  return QStringLiteral("Soubor katalogu „%1“ neexistuje. Zkontrolujte jeho název a složku.").arg(path) +
+         kEmptyNote;
+}
+
+QString emptyCatalogueNote() { return kEmptyNote; }
+
 namespace {
 
 // `reason` may be empty.
@@ -295,8 +302,9 @@ QString fieldWrongKind(const QString& path, const QString& table, const QString&
 }
 
 QString catalogueEmpty(const QString& path) {
-  return QStringLiteral("Katalog „%1“ neobsahuje žádnou položku. Nové položky zapíšete do posledního "
-                        "řádku tabulky (označeného hvězdičkou).")
+  return QStringLiteral("Katalog „%1“ neobsahuje žádnou položku. Novou položku napište do prázdného "
+                        "řádku tabulky (je vybraný, a proto označený šipkou ▶). Do katalogu se zapíše, "
+                        "jakmile řádek opustíte, například tlačítkem |◀ nad tabulkou.")
       .arg(path);
 }
 
@@ -458,8 +466,8 @@ QString noRecordSelected() {
 }
 
 QString catalogueNowEmpty() {
-  return QStringLiteral("Smazána poslední položka: katalog je nyní prázdný. Nové položky zapíšete "
-                        "do řádku označeného hvězdičkou.");
+  return QStringLiteral("Smazána poslední položka: katalog je nyní prázdný. Novou položku napište do "
+                        "prázdného řádku tabulky (je vybraný, a proto označený šipkou ▶).");
 }
 
 }  // namespace murvela::messages

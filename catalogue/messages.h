@@ -19,7 +19,13 @@ namespace murvela::messages {
 QString title();  // "MURVELA"
 
 // --- Opening the catalogue
+// The bare name was not found in the working folder.
 QString fileMissing(const QString& fileName, const QString& folder);
+// A catalogue named with its folder (on the command line, in a dialog) is not there.
+QString fileNotFound(const QString& path);
+// The sentence that ends every message on a catalogue that could not be opened: the window
+// goes on with an empty catalogue.
+QString emptyCatalogueNote();
 QString isAFolder(const QString& path);
 // The file could not be opened: an engine error is worded by its kind (not a database,
 // protected, a version the program cannot read, locked, a failed system call).

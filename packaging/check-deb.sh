@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian package made by CPack: its control data and files, and that the program
-# it installs starts and shows its window with the sample catalogue in a clean place.
+# Checks the Debian package made by CPack: its control data and files, what lintian says of
+# it, and that the program it installs starts: from a terminal in a folder with the sample
+# catalogue, and as the menu starts it (the desktop entry's Exec and Path in a fresh HOME),
+# where it copies the sample into the personal folder and shows its records.
 #
 #   packaging/check-deb.sh [--chroot] [--deb FILE] [BUILD-DIR]
 #
@@ -28,7 +30,7 @@ build="$(cd "${1:-${MURVELA_BUILD_DIR:-$here/build}}" && pwd)"
 
 fail() { echo "check-deb: $*" >&2; exit 1; }
 cpack="${CPACK:-cpack}"
-for tool in "$cpack" dpkg-deb Xvfb xdotool; do
+for tool in "$cpack" dpkg-deb Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -70,6 +72,20 @@ for f in ./usr/bin/murvela ./usr/share/applications/murvela.desktop \
   grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 if grep -q -E '^\./(home|root|tmp|work)/' <<<"$files"; then fail "the package holds build paths"; fi
+for f in ./usr/share/doc/murvela/copyright ./usr/share/doc/murvela/changelog.gz ./usr/share/man/man1/murvela.1.gz; do
+  grep -qx "$f" <<<"$files" || fail "the package lacks $f"
+done
+
+if command -v lintian >/dev/null; then
+  echo "== lintian"
+  # Run as root it says so on stderr; its findings go to stdout.
+  lintian --info "$deb" >"$work/lintian.log" 2>/dev/null || true
+  sed 's/^/   /' "$work/lintian.log"
+  if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
+  echo "   no errors"
+else
+  echo "== lintian is not installed: skipped (scripts/setup.sh installs it)"
+fi
 
 # A private X server; its socket is what the program in the chroot reaches too.
 start_xvfb() {
@@ -103,31 +119,73 @@ check_fonts() {
   esac
 }
 
-# Waits until the program shows its main window, and checks that no message box came with it
-# (the sample catalogue must open) and that it is still running a moment later.
+# The visible windows titled `$1` (an extended regular expression).
+windows_named() {
+  DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null || true
+}
+
+# Waits until the program shows its main window. With `notice` as $2, a notice titled MURVELA
+# must come with it (the copy of the sample into the personal folder), which is answered with
+# Return. Then no other notice may follow (a catalogue that does not open, or an empty one,
+# is told), the program must still run a moment later, and the grid must show records.
 await_window() {
-  local pid_check="$1"
+  local pid_check="$1" expect="${2:-}"
   local deadline=$((SECONDS + 60)) ids=""
   while [ $SECONDS -lt $deadline ]; do
-    ids="$(DISPLAY=$display xdotool search --onlyvisible --name '^MURVELA 2' 2>/dev/null || true)"
+    ids="$(windows_named '^MURVELA 2')"
     [ -n "$ids" ] && break
     $pid_check || { cat "$work/program.log"; fail "the program ended before showing its window"; }
     sleep 0.2
   done
   [ -n "$ids" ] || { cat "$work/program.log"; fail "no window within 60 s"; }
+  local notice=""
+  if [ "$expect" = notice ]; then
+    deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ] && [ -z "$notice" ]; do
+      notice="$(windows_named '^MURVELA$')"
+      sleep 0.2
+    done
+    [ -n "$notice" ] || { cat "$work/program.log"; fail "no notice of the copied sample"; }
+    echo "   notice shown; answered with Return"
+    DISPLAY=$display xdotool windowfocus --sync "$notice" key Return 2>/dev/null || true
+  fi
   sleep 2
   $pid_check || { cat "$work/program.log"; fail "the program ended after showing its window"; }
-  ids="$(DISPLAY=$display xdotool search --onlyvisible --name '^MURVELA 2' 2>/dev/null || true)"
+  ids="$(windows_named '^MURVELA 2')"
   local count
   count="$(wc -w <<<"$ids")"
-  [ "$count" -eq 1 ] || { cat "$work/program.log"; fail "$count windows titled MURVELA: the catalogue did not open"; }
+  [ "$count" -eq 1 ] || { cat "$work/program.log"; fail "$count main windows"; }
+  [ -z "$(windows_named '^MURVELA$')" ] ||
+    { cat "$work/program.log"; fail "the program shows a notice: the catalogue did not open (or is empty)"; }
   local geometry
   geometry="$(DISPLAY=$display xwininfo -id "$ids" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')"
   echo "   window $(DISPLAY=$display xdotool getwindowname "$ids") ($geometry)"
-  if command -v import >/dev/null; then
-    DISPLAY=$display import -silent -window "$ids" "$build/murvela-deb-check.png" 2>/dev/null &&
-      echo "   screenshot: $build/murvela-deb-check.png"
-  fi
+  # The grid's rows below its header (the grid lies at 0,32 and is 537 x 225 pixels at 96 dpi):
+  # records put text there; an empty catalogue leaves one blank row.
+  local shot="$work/window.png" ink
+  DISPLAY=$display import -silent -window "$ids" "$shot" 2>/dev/null || fail "no screenshot of the window"
+  ink="$(convert "$shot" -crop 440x150+30+90 +repage -colorspace Gray -threshold 50% -format '%[fx:1-mean]' info:)"
+  echo "   ink in the grid's rows: $ink"
+  awk -v ink="$ink" 'BEGIN { exit !(ink > 0.01) }' || fail "the grid shows no records"
+  cp "$shot" "$build/murvela-deb-check${expect:+-$expect}.png" && echo "   screenshot: $build/murvela-deb-check${expect:+-$expect}.png"
+}
+
+# How the menu starts the program: the desktop entry's Exec without its field codes, in its
+# Path (none: the launcher's folder, the home folder).
+desktop_exec() {
+  local entry="$1"
+  grep -m1 '^Exec=' "$entry" | sed -e 's/^Exec=//' -e 's/ *%[fFuUdDnNickvm]//g'
+}
+desktop_path() {
+  grep -m1 '^Path=' "$1" | sed -e 's/^Path=//' || true
+}
+
+# After the menu start in a fresh HOME: the sample is in the personal folder, unchanged.
+check_personal_copy() {
+  local copy="$1" sample="$2"
+  [ -f "$copy" ] || fail "the menu start made no personal catalogue at ${copy#$work}"
+  cmp -s "$copy" "$sample" || fail "the personal catalogue differs from the sample"
+  echo "   personal catalogue: ${copy#$work/root} (the sample)"
 }
 
 if [ "$mode" = prefix ]; then
@@ -147,7 +205,21 @@ if [ "$mode" = prefix ]; then
      QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$exe") >"$work/program.log" 2>&1 &
   program_pid=$!
   await_window "kill -0 $program_pid"
-  echo "check-deb: the package unpacks and its program starts with the sample catalogue"
+  kill "$program_pid"; wait "$program_pid" 2>/dev/null || true; program_pid=""
+
+  echo "== started as the menu starts it, in a fresh HOME"
+  entry="$work/prefix/usr/share/applications/murvela.desktop"
+  command -v desktop-file-validate >/dev/null && { desktop-file-validate "$entry" || fail "the desktop entry is not valid"; }
+  exec_line="$(desktop_exec "$entry")"
+  start_in="$(desktop_path "$entry")"
+  echo "   Exec: $exec_line   Path: ${start_in:-(none: the home folder)}"
+  mkdir "$work/menu-home"
+  (cd "${start_in:-$work/menu-home}" && exec env -i HOME="$work/menu-home" PATH="$work/prefix/usr/bin:/usr/bin:/bin" \
+     DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 $exec_line) >"$work/program.log" 2>&1 &
+  program_pid=$!
+  await_window "kill -0 $program_pid" notice
+  check_personal_copy "$work/menu-home/Documents/MURVELA/org_mat.mdb" "$work/prefix/usr/share/murvela/org_mat.mdb"
+  echo "check-deb: the package unpacks and its program starts, from a folder and from the menu"
   exit 0
 fi
 
@@ -194,4 +266,18 @@ chroot "$work/root" /usr/bin/env -i HOME=/home/user PATH=/usr/bin:/bin DISPLAY="
   QT_QPA_PLATFORM=xcb LANG=C.UTF-8 sh -c 'cd /home/user && exec murvela' >"$work/program.log" 2>&1 &
 program_pid=$!
 await_window "kill -0 $program_pid"
-echo "check-deb: the package installs with apt-get in a fresh $suite and its program starts"
+kill "$program_pid"; wait "$program_pid" 2>/dev/null || true; program_pid=""
+# What the program left in the root is killed by the cleanup; this one ended by its signal.
+
+echo "== the installed program, started as the menu starts it, in a fresh HOME"
+entry="$work/root/usr/share/applications/murvela.desktop"
+exec_line="$(desktop_exec "$entry")"
+start_in="$(desktop_path "$entry")"
+echo "   Exec: $exec_line   Path: ${start_in:-(none: the home folder)}"
+chroot "$work/root" sh -c 'mkdir -p /home/menu-user'
+chroot "$work/root" /usr/bin/env -i HOME=/home/menu-user PATH=/usr/bin:/bin DISPLAY="$display" \
+  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 sh -c "cd '${start_in:-/home/menu-user}' && exec $exec_line" >"$work/program.log" 2>&1 &
+program_pid=$!
+await_window "kill -0 $program_pid" notice
+check_personal_copy "$work/root/home/menu-user/Documents/MURVELA/org_mat.mdb" "$work/root/usr/share/murvela/org_mat.mdb"
+echo "check-deb: the package installs with apt-get in a fresh $suite and its program starts, from a folder and from the menu"

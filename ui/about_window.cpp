@@ -5,6 +5,7 @@
 
 #include "ui/credits.h"
 #include "ui/look.h"
+#include "ui/messages.h"
 #include "ui/program.h"
 #include "ui/resources.h"
 #include "ui/twips.h"
@@ -49,6 +50,40 @@ AboutWindow::AboutWindow(Program& program)
   creditsLabel->raise();
   emailLabel->raise();
   webAddressLabel->raise();
+
+  // The catalogue in use, on the button face across the photograph's foot, as many lines high
+  // as its path needs.
+  catalogueLabel = new QLabel(this);
+  catalogueLabel->setObjectName(QStringLiteral("AboutCatalogue"));
+  catalogueLabel->setFont(regular);
+  catalogueLabel->setTextFormat(Qt::PlainText);
+  catalogueLabel->setWordWrap(true);
+  catalogueLabel->setFocusPolicy(Qt::NoFocus);
+  catalogueLabel->setContentsMargins(3, 1, 3, 1);
+  catalogueLabel->setAutoFillBackground(true);
+  catalogueLabel->setForegroundRole(QPalette::ButtonText);
+  {
+    QPalette p = catalogueLabel->palette();
+    p.setColor(QPalette::Window, SystemColor(syscolor::kButtonFace));
+    p.setColor(QPalette::ButtonText, SystemColor(syscolor::kButtonText));
+    catalogueLabel->setPalette(p);
+  }
+  showCatalogue();
+  connect(&program_, &Program::catalogueChanged, this, &AboutWindow::showCatalogue);
+}
+
+void AboutWindow::showCatalogue() {
+  const QString text = messages::catalogueInUse(program_.cataloguePath(), program_.catalogueReadOnly());
+  catalogueLabel->setAccessibleName(text);
+  // A path may break after each of its separators.
+  QString shown = text;
+  shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  shown.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+  catalogueLabel->setText(shown);
+  const int width = TwipsToPixels(3990);
+  const int height = catalogueLabel->heightForWidth(width);
+  catalogueLabel->setGeometry(0, designSize().height() - height, width, height);
+  catalogueLabel->raise();
 }
 
 QSize AboutWindow::designSize() { return QSize(TwipsToPixels(5865), TwipsToPixels(4395)); }

@@ -1,8 +1,11 @@
 // The About window: the photograph at the top-left, drawn pixel for pixel, and three labels
 // (the credits column, the web address and the e-mail address over its two empty lines).
-// Nothing in it takes the keyboard focus; it has no handlers.
+// A strip over the photograph's foot names the catalogue in use with its full path, so that
+// a user can always tell which file is being changed. Nothing in it takes the keyboard focus;
+// it has no handlers.
 #pragma once
 
+#include <QLabel>
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
@@ -24,12 +27,15 @@ class AboutWindow : public QWidget {  // Form4
   Label* creditsLabel;     // Label1
   Label* webAddressLabel;  // Label3
   Label* emailLabel;       // Label2
+  QLabel* catalogueLabel;  // the catalogue in use
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void showCatalogue();
+
   Program& program_;
   QPixmap photo_;
 };

@@ -178,6 +178,9 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
   setRange(0, 10000);
   setSingleStep(1);
   setPageStep(1);
+  // The toolkit's menu ("Scroll here", "Left edge", ...) would move the thumb without a
+  // drag, away from the quantity it shows; the scale's moves are the thumb, the track and keys.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   connect(this, &QAbstractSlider::sliderMoved, this, &ScrollBar::onSliderMoved);
 }
 

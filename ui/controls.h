@@ -4,7 +4,7 @@
 //   character before it is inserted and may replace it; a locked box takes no typing.
 // - ComboBox: a pick from the list (mouse, arrow keys) sends a click; writes and typing don't.
 // - ScrollBar: only a drag of the thumb sends scroll, again and again; setting the position
-//   from the program, track clicks, keys and the release do not.
+//   from the program, track clicks, keys and the release do not. It has no context menu.
 // - Label: caption, text colour as a window-system value on the button face, opaque or
 //   transparent, optional border, text wrapped at word boundaries within the label's width.
 // - Shape: a rectangle outline in the window text colour.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QShortcut>
 #include <QTableView>
 #include <algorithm>
 #include <vector>
@@ -73,6 +75,8 @@ constexpr Place kLayout[] = {
     {"Label17(0)", 5400, 6000, 645, 720, -1, 29, false},
     {"Label17(1)", 5880, 6360, 645, 360, -1, 26, false},
     {"Shape1", 0, 3960, 8100, 2805, -1, 22, false},
+    // Added: the recipe sheet's button in the free top right corner, last in the focus order.
+    {"recipeButton", 6795, 30, 1275, 360, 43, 50, true},
 };
 
 constexpr uint32_t kGrey = 0x00808080;
@@ -240,6 +244,16 @@ void MainWindow::buildLayout() {
   }
   panelOutline = new Shape(this);
   panelOutline->setObjectName(QStringLiteral("Shape1"));
+  startResults_ = {{cnRatioResult->caption(), cnRatioResult->foreColor()},
+                   {moistureResult->caption(), moistureResult->foreColor()},
+                   {QString(), moistureUnit->foreColor()},
+                   {phosphateResult->caption(), phosphateResult->foreColor()}};
+
+  recipeButton = MakeButton(this, "recipeButton", QStringLiteral("Receptura…"), sans);
+  recipeButton->setToolTip(QStringLiteral("Celá směs na jednom listu (Ctrl+R)"));
+  connect(recipeButton, &QPushButton::clicked, this, &MainWindow::onRecipeClicked);
+  auto* recipeShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  connect(recipeShortcut, &QShortcut::activated, this, &MainWindow::onRecipeClicked);
 
   // The panel's handlers.
   connect(infoButton, &QPushButton::clicked, this, &MainWindow::onInfoClicked);
@@ -306,8 +320,37 @@ void MainWindow::arrangeStackingAndFocus() {
 void MainWindow::load() {
   onLoad();
 #ifdef MURVELA_UI_TABLE
-  table_->open();
+  table_->open(program_.catalogueFile());
 #endif
+}
+
+void MainWindow::openCatalogue([[maybe_unused]] const QString& file) {
+#ifdef MURVELA_UI_TABLE
+  table_->open(file);
+#endif
+}
+
+bool MainWindow::catalogueOpen() const {
+#ifdef MURVELA_UI_TABLE
+  return table_ != nullptr && table_->isOpen();
+#else
+  return false;
+#endif
+}
+
+bool MainWindow::catalogueReadOnly() const {
+#ifdef MURVELA_UI_TABLE
+  return table_ == nullptr || table_->isReadOnly();
+#else
+  return true;
+#endif
+}
+
+QString MainWindow::cataloguePath() const {
+#ifdef MURVELA_UI_TABLE
+  if (table_ != nullptr) return QDir::toNativeSeparators(table_->path());
+#endif
+  return QString();
 }
 
 void MainWindow::unload() {
@@ -331,10 +374,21 @@ std::optional<MaterialRecord> MainWindow::currentRecord() const {
   return std::nullopt;
 }
 
+bool MainWindow::saveCatalogueEdit() {
+  if (recordReader_) return true;
+#ifdef MURVELA_UI_VIEW
+  if (catalogue_ != nullptr) return catalogue_->saveEdit();
+#endif
+  return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing unloads at once: no question, the catalogue closes, the mixture is not kept.
   event->accept();
-  if (program_.mainWindow() == this) program_.unloadMainWindow();
+  if (program_.mainWindow() != this) return;
+  program_.unloadMainWindow();
+  // The sheet shows and edits this window's mixture, which ends here.
+  program_.unloadRecipeWindow();
 }
 
 void MainWindow::onActivate() {
@@ -349,5 +403,7 @@ void MainWindow::onInfoClicked() {
 }
 
 void MainWindow::onRemoveAllClicked() { program_.reloadMainWindow(); }
+
+void MainWindow::onRecipeClicked() { program_.showRecipeWindow(); }
 
 }  // namespace murvela::ui

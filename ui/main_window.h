@@ -15,6 +15,7 @@
 #include "core/mixture.h"
 #include "core/number_locale.h"
 #include "ui/controls.h"
+#include "ui/shown_results.h"
 
 class QTableView;
 
@@ -48,11 +49,30 @@ class MainWindow : public QWidget {  // Form1
 
   // What went wrong opening the catalogue, for the user; empty when all is well.
   Message catalogueProblem() const;
+  // Opens `file` instead of the catalogue open now, as the load opens one (its first record
+  // current, every check and message of the catalogue's).
+  void openCatalogue(const QString& file);
+  bool catalogueOpen() const;
+  bool catalogueReadOnly() const;
+  // The full path of the catalogue last opened, whether it opened or not.
+  QString cataloguePath() const;
 
   // The current catalogue record that "Vložit" inserts.
   std::optional<MaterialRecord> currentRecord() const;
+  // Writes a pending edit of the catalogue's current row, as leaving the row does; false when
+  // the catalogue refused it (and said why).
+  bool saveCatalogueEdit();
 
   MaterialTable* table() const { return table_; }
+
+  // The roads of the recipe sheet, the same as the panel's own. A quantity for entry `entry`
+  // (1..count): the entry becomes current as by a pick, then `text` is written into the
+  // quantity box, whose change stores it. An entry outside 1..count changes nothing.
+  void enterQuantity(int entry, const QString& text);
+  // The ledger's entries were replaced (an entry removed, a recipe opened): the list, the
+  // header and the count show them, the current entry's exact quantity is written into the
+  // quantity box, which evaluates the mixture. An emptied mixture shows as after a load.
+  void showMixture();
 
   // Top bar and catalogue.
   QPushButton* infoButton;      // Command8
@@ -87,6 +107,8 @@ class MainWindow : public QWidget {  // Form1
   Label* phosphateUnit;        // Label17(0)
   Label* dryMatterUnit;        // Label17(1)
   Shape* panelOutline;         // Shape1
+  // Added to the layout: opens the recipe sheet (also Ctrl+R).
+  QPushButton* recipeButton;   // recipeButton
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -97,6 +119,7 @@ class MainWindow : public QWidget {  // Form1
   void onInsertClicked();                // Command4_Click
   void onRemoveAllClicked();             // Command5_Click
   void onInfoClicked();                  // Command8_Click
+  void onRecipeClicked();
   void onEntryPicked();                  // Combo1_Click
   void onQuantityChanged();              // Text7_Change
   void onScaleScrolled(int position);    // HScroll1_Scroll
@@ -108,6 +131,8 @@ class MainWindow : public QWidget {  // Form1
   void showEntryHeader();
   // Shows what the evaluation returned: every part it sets, nothing else.
   void showResults(const MixtureDisplay& display);
+  // Writes the result labels from what the program keeps as shown.
+  void renderResults();
   // The panel's write of the current slot's quantity into the quantity box.
   void showCurrentQuantity();
   void buildLayout();
@@ -123,6 +148,8 @@ class MainWindow : public QWidget {  // Form1
   CatalogueView* catalogue_ = nullptr;
   // The activation that follows a load resets the evaluation; later ones change nothing.
   bool resetOnActivate_ = true;
+  // The result labels' texts and colours at start.
+  ShownResults startResults_;
 };
 
 }  // namespace murvela::ui

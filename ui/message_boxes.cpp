@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -14,7 +15,8 @@ namespace murvela::ui {
 
 namespace {
 
-// A box that only closes without an answer when it has a button for that.
+// A box that closes without a click only through `cancel`, the button that Esc and the close
+// button mean.
 class CzechMessageBox : public QMessageBox {
  public:
   CzechMessageBox(QWidget* parent, const QString& text, const QString& title)
@@ -78,14 +80,46 @@ Answer MessageBoxQuestions::ask(QWidget* parent, const QString& text, const QStr
   QPushButton* no = box.addButton(messages::noButton(), QMessageBox::NoRole);
   if (buttons == Buttons::YesNoCancel) {
     box.cancel = box.addButton(messages::cancelButton(), QMessageBox::RejectRole);
-    box.setEscapeButton(box.cancel);
+  } else {
+    // Esc and the close button answer "Ne", the answer that changes nothing.
+    box.cancel = no;
   }
+  box.setEscapeButton(box.cancel);
   box.setDefaultButton(yes);
   box.exec();
   const QAbstractButton* clicked = box.clickedButton();
   if (clicked == yes) return Answer::Yes;
   if (clicked == no) return Answer::No;
   return Answer::Cancel;
+}
+
+int MessageBoxQuestions::choose(QWidget* parent, const QString& text, const QString& title,
+                                const QStringList& buttons, const QString& details) {
+  if (buttons.isEmpty()) return -1;
+  CzechMessageBox box(parent, text, title);
+  if (!details.isEmpty()) ShowDetailsOnRequest(box, details);
+  QList<QPushButton*> made;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    // One role for all keeps them in the order given.
+    made << box.addButton(buttons[i], QMessageBox::ActionRole);
+  }
+  box.cancel = made.back();
+  box.setEscapeButton(box.cancel);
+  box.setDefaultButton(made.front());
+  box.exec();
+  const int chosen = static_cast<int>(made.indexOf(box.clickedButton()));
+  return chosen >= 0 ? chosen : static_cast<int>(made.size()) - 1;
+}
+
+QString MessageBoxQuestions::chooseFileToOpen(QWidget* parent, const QString& title,
+                                              const QString& folder, const QStringList& filters) {
+  QFileDialog dialog(parent, title, folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().front();
 }
 
 void MessageBoxQuestions::tell(QWidget* parent, const QString& text, const QString& title,

@@ -3,9 +3,11 @@
 // stores it, and the window shows what the evaluation returns.
 #include "core/mixture_evaluation.h"
 #include "core/numeric_text.h"
+#include "core/recipe.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
+#include "ui/program.h"
 
 namespace murvela::ui {
 
@@ -15,30 +17,25 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The window-system colour value of each result colour.
-uint32_t ColorValue(ResultColor color) {
-  switch (color) {
-    case ResultColor::BandGreen: return colors::kGreen;
-    case ResultColor::OutOfBandRed: return colors::kRed;
-    case ResultColor::Navy: return colors::kNavy;
-    case ResultColor::Grey: break;
-  }
-  return colors::kGrayText;
-}
-
-void Show(Label* label, const ResultDisplay& shown) {
-  if (shown.color) label->setForeColor(ColorValue(*shown.color));
-  if (shown.text) label->setCaption(FromUtf8(*shown.text));
+void Show(Label* label, const ShownResult& shown, bool withText = true) {
+  label->setForeColor(shown.color);
+  if (withText) label->setCaption(shown.text);
 }
 
 }  // namespace
 
 void MainWindow::showResults(const MixtureDisplay& display) {
   if (display.scalePosition) quantityScale->setPosition(*display.scalePosition);
-  Show(cnRatioResult, display.cnRatio);
-  Show(moistureResult, display.moisture);
-  Show(moistureUnit, display.moistureUnit);
-  Show(phosphateResult, display.phosphate);
+  program_.showResults(display);
+  renderResults();
+}
+
+void MainWindow::renderResults() {
+  const ShownResults& shown = program_.shownResults();
+  Show(cnRatioResult, shown.cnRatio);
+  Show(moistureResult, shown.moisture);
+  Show(moistureUnit, shown.moistureUnit, false);
+  Show(phosphateResult, shown.phosphate);
 }
 
 void MainWindow::showCurrentQuantity() {
@@ -55,9 +52,13 @@ void MainWindow::showEntryHeader() {
 void MainWindow::onLoad() {
   mixture_.ledger.ResetCounters();
   showEntryHeader();
+  program_.showResultsAtStart(startResults_);
 }
 
 void MainWindow::onInsertClicked() {
+  // What the grid shows goes into the mixture: a pending row edit is written first, as
+  // leaving the row writes it; one the catalogue refuses refuses the insert (it said why).
+  if (!saveCatalogueEdit()) return;
   const std::optional<MaterialRecord> record = currentRecord();
   if (!record) {
     questions_.tell(this, messages::noRecordToInsert(), messages::title());
@@ -75,6 +76,8 @@ void MainWindow::onInsertClicked() {
   const int16_t n = ledger.count();
   const QString label = FromUtf8(ledger.slot(n).label);
   entryList->setListItem(n - 1, label);
+  // Marked in the list too, so that the arrow keys step from the entry shown; no pick.
+  entryList->setCurrentIndex(n - 1);
   entryList->setText(label);  // shown in the edit field; no pick
   showEntryHeader();
   quantityBox->write(FromUtf8(IntegerText(0)));
@@ -96,6 +99,42 @@ void MainWindow::onScaleScrolled(int position) {
   // First the division, then the multiplication, in double; stored once as a single.
   mixture_.ledger.SetCurrentQuantity(double(position) / 10000.0 * 100.0);
   showCurrentQuantity();
+}
+
+}  // namespace murvela::ui
+
+namespace murvela::ui {
+
+void MainWindow::enterQuantity(int entry, const QString& text) {
+  MixtureLedger& ledger = mixture_.ledger;
+  if (entry < 1 || entry > ledger.count()) return;
+  const QString label = FromUtf8(ledger.slot(entry).label);
+  ledger.SelectEntry(label.toStdString());
+  entryList->setText(label);
+  showEntryHeader();
+  quantityBox->write(text);
+}
+
+void MainWindow::showMixture() {
+  MixtureLedger& ledger = mixture_.ledger;
+  entryList->clear();
+  for (int16_t i = 1; i <= ledger.count(); ++i) {
+    entryList->setListItem(i - 1, FromUtf8(ledger.slot(i).label));
+  }
+  showEntryHeader();
+  if (ledger.count() > 0) {
+    const MixtureSlot& current = ledger.slot(ledger.current());
+    entryList->setText(FromUtf8(current.label));
+    quantityBox->write(FromUtf8(ExactQuantityText(current.quantity, locale_)));
+    return;
+  }
+  // Nothing is left to evaluate: the panel and the results as a load and its activation
+  // leave them, and no sum of the entries gone stays behind.
+  entryList->setText(QString());
+  quantityBox->setText(QString());
+  quantityScale->setPosition(0);
+  program_.showResultsAtStart(startResults_);
+  showResults(mixture_.totals.ResetEvaluation(ledger, locale_));
 }
 
 }  // namespace murvela::ui

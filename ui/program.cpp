@@ -1,20 +1,27 @@
 #include "ui/program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <utility>
 
 #ifdef MURVELA_UI_ICON_PIXELS
 #include "ui_icon_pixels.h"
 #endif
 
+#include "catalogue/messages.h"
 #include "ui/about_window.h"
+#include "ui/catalogue_places.h"
+#include "ui/file_dialogs.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/recipe_window.h"
 #include "ui/resources.h"
 
 namespace murvela::ui {
@@ -24,6 +31,7 @@ Program::Program(QuestionService& questions, const NumberLocale& locale, Mixture
     : QObject(parent), questions_(questions), locale_(locale), mixture_(mixture) {}
 
 Program::~Program() {
+  delete recipeWindow_.data();
   delete mainWindow_.data();
   delete aboutWindow_.data();
 }
@@ -69,6 +77,15 @@ void Program::loadMainWindow() {
   mainWindow_->installEventFilter(this);
   mainWindowFresh_ = true;
   mainWindow_->load();
+  emit catalogueChanged();
+}
+
+QString Program::cataloguePath() const {
+  return mainWindow_ && mainWindow_->catalogueOpen() ? mainWindow_->cataloguePath() : QString();
+}
+
+bool Program::catalogueReadOnly() const {
+  return mainWindow_ && mainWindow_->catalogueOpen() && mainWindow_->catalogueReadOnly();
 }
 
 namespace {
@@ -90,13 +107,16 @@ void Program::showMainWindow() {
     mainWindowFresh_ = false;
     ShowFresh(window, window->designSize());
     window->activateWindow();
-    // A catalogue problem is told once the window is on screen.
-    const Message problem = window->catalogueProblem();
-    if (!problem.isEmpty()) {
+    // Notices and the catalogue's problems are told once the window is on screen.
+    if (!startNotices_.isEmpty() || !window->catalogueProblem().isEmpty()) {
       QMetaObject::invokeMethod(
           window,
-          [this, window, problem] {
-            if (mainWindow_ == window) questions_.tell(window, problem.text, messages::title(), problem.details);
+          [this, window] {
+            const QStringList notices = std::exchange(startNotices_, {});
+            for (const QString& notice : notices) {
+              if (mainWindow_ == window) questions_.tell(window, notice, messages::title());
+            }
+            if (mainWindow_ == window) reportCatalogue(window);
           },
           Qt::QueuedConnection);
     }
@@ -105,6 +125,127 @@ void Program::showMainWindow() {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+namespace {
+
+bool SameFile(const QString& a, const QString& b) {
+  return !a.isEmpty() && !b.isEmpty() &&
+         QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The catalogue's message without its closing note on the empty catalogue: the offers below
+// it say what going on without one means.
+QString WithoutEmptyNote(QString text) {
+  const QString note = murvela::messages::emptyCatalogueNote();
+  text.replace(note, QString());
+  return text;
+}
+
+// The ways to a catalogue after `failed` could not be opened, in the order offered: the one
+// chosen last, the file dialog, the personal catalogue (or a copy of the sample made there),
+// and on without a catalogue, which is also what Esc means.
+enum class Way { LastChosen, FileDialog, Personal, Empty };
+struct Offer {
+  Way way;
+  QString button, explanation;
+};
+
+QList<Offer> OffersAfter(const CataloguePlaces* places, const QString& failed) {
+  QList<Offer> offers;
+  const QString last = places != nullptr ? places->lastChosen() : QString();
+  if (!last.isEmpty() && !SameFile(last, failed)) {
+    const QString name = QFileInfo(last).fileName();
+    offers.append({Way::LastChosen, messages::offerLastChosenButton(name),
+                   messages::offerLastChosen(name, QDir::toNativeSeparators(last))});
+  }
+  offers.append({Way::FileDialog, messages::offerFileDialogButton(), messages::offerFileDialog()});
+  if (places != nullptr) {
+    const QString personal = places->personalCatalogue();
+    if (QFileInfo::exists(personal)) {
+      if (!SameFile(personal, failed))
+        offers.append({Way::Personal, messages::offerPersonalButton(),
+                       messages::offerPersonal(QDir::toNativeSeparators(personal))});
+    } else if (!places->sampleCatalogue().isEmpty()) {
+      offers.append({Way::Personal, messages::offerNewPersonalButton(),
+                     messages::offerNewPersonal(QDir::toNativeSeparators(places->personalFolder()))});
+    }
+  }
+  offers.append({Way::Empty, messages::offerEmptyButton(), messages::offerEmpty()});
+  return offers;
+}
+
+}  // namespace
+
+void Program::reportCatalogue(MainWindow* window) {
+  Message problem = window->catalogueProblem();
+  // (A build without the catalogue has nothing to open and nothing to say.)
+  while (mainWindow_ == window && !window->catalogueOpen() && !problem.isEmpty()) {
+    const QList<Offer> offers = OffersAfter(places_, window->cataloguePath());
+    QStringList buttons, explanations;
+    for (const Offer& offer : offers) {
+      buttons << offer.button;
+      explanations << offer.explanation;
+    }
+    const int chosen =
+        questions_.choose(window, messages::catalogueOffers(WithoutEmptyNote(problem.text), explanations),
+                          messages::title(), buttons, problem.details);
+    if (mainWindow_ != window) return;
+    const Way way = chosen >= 0 && chosen < offers.size() ? offers[chosen].way : Way::Empty;
+    QString path, copied;
+    switch (way) {
+      case Way::Empty:
+        return;
+      case Way::LastChosen:
+        path = places_->lastChosen();
+        break;
+      case Way::FileDialog:
+        path = questions_.chooseFileToOpen(window, messages::fileDialogTitle(),
+                                           places_ != nullptr ? places_->dialogFolder() : QDir::currentPath(),
+                                           messages::fileDialogFilters());
+        break;
+      case Way::Personal:
+        path = personalCatalogue(window, copied);
+        break;
+    }
+    if (mainWindow_ != window) return;
+    if (path.isEmpty()) continue;  // a cancelled dialog, or no personal catalogue: the offers again
+    const bool opened = openInstead(window, path);
+    if (mainWindow_ != window) return;
+    if (!copied.isEmpty()) questions_.tell(window, copied, messages::title());
+    if (opened && way == Way::FileDialog && places_ != nullptr) places_->rememberChosen(path);
+    problem = window->catalogueProblem();
+  }
+  // Open, but with something to say (read-only, empty).
+  if (mainWindow_ == window && !problem.isEmpty()) questions_.tell(window, problem.text, messages::title(), problem.details);
+}
+
+QString Program::personalCatalogue(MainWindow* window, QString& copied) {
+  const QString made = places_->makePersonalFolder();
+  if (!made.isEmpty()) {
+    questions_.tell(window,
+                    messages::personalFolderUnusable(QDir::toNativeSeparators(places_->personalFolder()), made,
+                                                     QDir::toNativeSeparators(QDir::currentPath()),
+                                                     QDir::toNativeSeparators(places_->settingsFile())),
+                    messages::title());
+    return QString();
+  }
+  const CataloguePlaces::Copy copy = places_->copySampleToPersonalFolder();
+  if (!copy.problem.isEmpty()) {
+    questions_.tell(window, copy.problem, messages::title());
+    return QString();
+  }
+  const QString path = places_->personalCatalogue();
+  if (copy.copied) copied = messages::sampleCopied(QDir::toNativeSeparators(path));
+  return path;
+}
+
+bool Program::openInstead(MainWindow* window, const QString& path) {
+  // The catalogue in use from now on, for every reload too.
+  catalogueFile_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  window->openCatalogue(catalogueFile_);
+  emit catalogueChanged();
+  return window->catalogueOpen();
 }
 
 void Program::unloadMainWindow() {
@@ -157,6 +298,38 @@ void Program::unloadAboutWindow() {
   window->deleteLater();
   // Closing the About window hands the activation back to the main window.
   if (wasActive && mainWindow_ && mainWindow_->isVisible()) mainWindow_->activateWindow();
+}
+
+void Program::showRecipeWindow() {
+  if (!recipeWindow_) {
+    if (fileDialogs_ == nullptr) {
+      systemFileDialogs_ = std::make_unique<SystemFileDialogs>();
+      fileDialogs_ = systemFileDialogs_.get();
+    }
+    recipeWindow_ = new RecipeWindow(*this, questions_, *fileDialogs_, locale_, mixture_);
+    ShowFresh(recipeWindow_, recipeWindow_->sizeHint().expandedTo(RecipeWindow::designSize()));
+  }
+  recipeWindow_->show();
+  recipeWindow_->raise();
+  recipeWindow_->activateWindow();
+}
+
+void Program::unloadRecipeWindow() {
+  if (!recipeWindow_) return;
+  RecipeWindow* window = recipeWindow_;
+  recipeWindow_ = nullptr;
+  window->hide();
+  window->deleteLater();
+}
+
+void Program::showResults(const MixtureDisplay& display) {
+  shownResults_.update(display);
+  emit mixtureShown();
+}
+
+void Program::showResultsAtStart(const ShownResults& start) {
+  shownResults_ = start;
+  emit mixtureShown();
 }
 
 bool Program::eventFilter(QObject* watched, QEvent* event) {

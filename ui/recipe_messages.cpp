@@ -227,4 +227,54 @@ std::string recipeReadMessage(const RecipeReadResult& result) {
   return {};
 }
 
+QString fileUnreadable(const QString& file) {
+  return QStringLiteral("Soubor „%1“ nelze otevřít ani přečíst.").arg(file);
+}
+
+QString fileTooLarge(const QString& file) {
+  return QStringLiteral("Soubor „%1“ není receptura: je mnohem větší, než může receptura se 100 "
+                        "surovinami být.")
+      .arg(file);
+}
+
+QString recipeRefused(const QString& file, const std::string& why) {
+  return QStringLiteral("Recepturu ze souboru „%1“ nelze otevřít. %2 Směs zůstává, jak byla.")
+      .arg(file, QString::fromStdString(why));
+}
+
+QString replaceMixture(const QString& file, int entries) {
+  return QStringLiteral("Otevřít recepturu „%1“? Nahradí současnou směs (surovin ve směsi: %2).")
+      .arg(file)
+      .arg(entries);
+}
+
+QString fileUnwritable(const QString& file) {
+  return QStringLiteral("Recepturu nelze uložit do souboru „%1“. Zvolte jinou složku nebo jiný "
+                        "název; případný dřívější soubor zůstal beze změny.")
+      .arg(file);
+}
+
+QString replaceFile(const QString& file) {
+  return QStringLiteral("Soubor „%1“ už existuje. Chcete ho nahradit?").arg(file);
+}
+
+QString badDate(const QString& text) {
+  return QStringLiteral("„%1“ není platné datum. Zadejte ho jako den.měsíc.rok (14.3.2025), nebo "
+                        "pole nechte prázdné.")
+      .arg(text);
+}
+
+QString pdfFailed(const QString& file) {
+  return QStringLiteral("Soubor PDF „%1“ nelze vytvořit. Zvolte jinou složku nebo jiný název.")
+      .arg(file);
+}
+
+QString printFailed() {
+  return QStringLiteral("Recepturu nelze vytisknout: tiskárnu se nepodařilo připravit.");
+}
+
+QString noMainWindow() {
+  return QStringLiteral("Hlavní okno se směsí není otevřené, recepturu nelze změnit.");
+}
+
 }  // namespace murvela::ui::recipe_messages

@@ -2,6 +2,7 @@
 // Plain UTF-8 text from core's status values and facts; the window shows it.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "core/number_locale.h"
@@ -17,5 +18,17 @@ std::string solverMessage(const SolverResult& result, const NumberLocale& locale
 // Why a recipe file was refused, naming the line; empty for a file that was read. The window
 // adds the file's name.
 std::string recipeReadMessage(const RecipeReadResult& result);
+
+// The recipe window's own sentences. `file` is a file's name as the user chose it.
+QString fileUnreadable(const QString& file);            // cannot be opened or read
+QString fileTooLarge(const QString& file);              // far larger than any recipe
+QString recipeRefused(const QString& file, const std::string& why);  // recipeReadMessage
+QString replaceMixture(const QString& file, int entries);  // the question before opening
+QString fileUnwritable(const QString& file);            // saving failed, nothing replaced
+QString replaceFile(const QString& file);               // the question before overwriting
+QString badDate(const QString& text);                   // the date box holds no date
+QString pdfFailed(const QString& file);
+QString printFailed();
+QString noMainWindow();                                 // the mixture's window is gone
 
 }  // namespace murvela::ui::recipe_messages

@@ -4,7 +4,8 @@
 #   ui/screenshot.sh [BUILD_DIR] [OUT_DIR]
 # BUILD_DIR holds app/murvela and shipped/org_mat.mdb (default: build). OUT_DIR (default:
 # screenshots) receives start.png (the main window as it starts), main-window.png,
-# about-window.png and screen.png. Needs Xvfb, xdotool and ImageMagick's import.
+# about-window.png, screen.png, recipe-proposal.png, recipe-window.png, recipe.pdf (the printed recipe sheet) and
+# recipe-page.png (that page, with pdftoppm). Needs Xvfb, xdotool and ImageMagick's import.
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -72,4 +73,34 @@ about=$(window "^Autor - ")
 sleep 1
 import -window "$about" "$out/about-window.png"
 import -window root "$out/screen.png"
+xdotool windowclose "$about" 2>/dev/null || xdotool windowkill "$about"
+sleep 0.5
+
+# The recipe sheet: wheat straw added, its quantity solved for C:N 30 and applied.
+click "$main" 100 150   # the straw's row in the grid
+click "$main" 34 276    # Vložit
+click "$main" 495 14    # Receptura…
+recipe=$(window "^Receptura$")
+sleep 1
+LC_ALL=C.UTF-8 xdotool type --delay 30 "Zakládka 3"
+click "$recipe" 22 219  # the straw may change
+click "$recipe" 62 572   # Dopočítat
+sleep 0.5
+import -window "$recipe" "$out/recipe-proposal.png"
+click "$recipe" 148 572  # Použít
+sleep 0.5
+import -window "$recipe" "$out/recipe-window.png"
+
+# Its printed page, saved as PDF through the file dialog, and as a picture when pdftoppm is there.
+click "$recipe" 323 688  # Uložit jako PDF…
+dialog=$(window "recepturu jako PDF")
+sleep 1
+xdotool key ctrl+a
+LC_ALL=C.UTF-8 xdotool type --delay 20 "$out/recipe.pdf"
+xdotool key Return
+for _ in $(seq 50); do [ -s "$out/recipe.pdf" ] && break; sleep 0.2; done
+sleep 0.5
+if command -v pdftoppm >/dev/null; then
+  pdftoppm -png -r 80 -singlefile "$out/recipe.pdf" "$out/recipe-page"
+fi
 echo "screenshots in $out"

@@ -218,6 +218,22 @@ TEST_F(CatalogueViewTest, NavigatorAndGridMoveTogether) {
   EXPECT_EQ(grid()->currentIndex(), cell(2, 4));
 }
 
+TEST_F(CatalogueViewTest, TheLastRecordComesIntoViewWithTheNewRecordRowBelowIt) {
+  std::vector<Material> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"m" + std::to_string(i), false, 1, 2, 3, 4, 5, 6});
+  start(many);
+  const auto inView = [&](int row) {
+    return grid()->viewport()->rect().contains(grid()->visualRect(cell(row, 0)));
+  };
+  ASSERT_FALSE(inView(40));
+  clickNavigator("Data1Last");
+  settle();
+  EXPECT_EQ(table_->currentRow(), 39);
+  EXPECT_TRUE(inView(39));
+  EXPECT_TRUE(inView(40));
+  EXPECT_EQ(selector(40), kNewRowMark);
+}
+
 TEST_F(CatalogueViewTest, SmazatAsksAndDeletesOnYesThenShowsTheFirstRecord) {
   start();
   click(1, 0);
@@ -481,6 +497,9 @@ TEST_F(CatalogueViewTest, AnEmptyCatalogueOffersTheNewRowAndNothingToDelete) {
   start({});
   EXPECT_EQ(grid()->model()->rowCount(), 1);
   EXPECT_EQ(selector(0), kCurrentRowMark);
+  // The message names the row by the mark it shows.
+  EXPECT_TRUE(table_->problem().contains(kCurrentRowMark)) << table_->problem().toStdString();
+  EXPECT_FALSE(table_->problem().contains(QString::fromUtf8("hvězdič")));
   view_->onDeleteClicked();
   EXPECT_TRUE(questions_.asked.empty());
   ASSERT_EQ(questions_.told.size(), 1u);

@@ -53,6 +53,16 @@ TEST(MaterialTable, OpensTheBareNameInTheWorkingFolderOnTheFirstRecord) {
   EXPECT_FALSE(elsewhere.isOpen());
   EXPECT_TRUE(elsewhere.problem().contains(QString::fromUtf8("„org_mat.mdb“")));
   EXPECT_TRUE(elsewhere.problem().contains(QString::fromUtf8("ve složce, ze které byl spuštěn")));
+
+  // Any name in any folder opens the same way; a missing one is named with its folder.
+  elsewhere.open(wf.file("org_mat.mdb"));
+  ASSERT_TRUE(elsewhere.isOpen()) << elsewhere.problem().toStdString();
+  EXPECT_EQ(elsewhere.current().surovina, QString::fromUtf8("hnůj skotu"));
+  elsewhere.open(QStringLiteral("../chybi/katalog.mdb"));
+  EXPECT_FALSE(elsewhere.isOpen());
+  EXPECT_TRUE(elsewhere.problem().contains(QDir::toNativeSeparators(wf.file("chybi/katalog.mdb"))))
+      << elsewhere.problem().toStdString();
+  EXPECT_FALSE(elsewhere.problem().contains(QString::fromUtf8("ze které byl spuštěn")));
 }
 
 TEST(MaterialTable, TextsFollowTheLocaleAndNullsAreEmpty) {
@@ -284,12 +294,9 @@ TEST(MaterialTable, LazyPositionsFollowThePhysicalOrder) {
   }
 }
 
-// A data page damaged in the middle of a large catalogue: browsing goes on past it, the user is
-// told, and nothing more is written to the file.
-TEST(MaterialTable, ADamagedPageMakesTheCatalogueReadOnlyAndBrowsingGoesOn) {
-  REQUIRE_WRITER();
-  WorkingFolder wf;
-  const QString path = wf.file("org_mat.mdb");
+// A catalogue of 3000 records at `path` with a data page in its middle damaged: the page's
+// row count becomes larger than its row offset table can hold.
+void MakeDamagedCatalogue(const QString& path) {
   std::vector<Material> many;
   for (int i = 0; i < 3000; ++i) many.push_back({"m" + std::to_string(i), false, 1, 2, 3, 4, 5, 6});
   makeCatalogue(path, many);
@@ -301,25 +308,38 @@ TEST(MaterialTable, ADamagedPageMakesTheCatalogueReadOnlyAndBrowsingGoesOn) {
     ASSERT_GT(pages.size(), 10u);
     damaged = pages[pages.size() / 2];
   }
-  {
-    // The page's row count becomes larger than its row offset table can hold.
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(static_cast<qint64>(damaged) * pageSize + 12));
-    const char count[2] = {'\xff', '\x0f'};
-    ASSERT_EQ(f.write(count, 2), 2);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(static_cast<qint64>(damaged) * pageSize + 12));
+  const char count[2] = {'\xff', '\x0f'};
+  ASSERT_EQ(f.write(count, 2), 2);
+}
+
+// Browses every 50th record, so that the damaged page is met.
+void BrowseAll(MaterialTable& table) {
+  table.moveLast();
+  for (int row = 0; row < table.rowCount(); row += 50) {
+    table.moveTo(row);
+    table.current();
   }
+  QCoreApplication::processEvents();
+}
+
+// A data page damaged in the middle of a large catalogue: browsing goes on past it, the user is
+// told, and nothing more is written to the file.
+TEST(MaterialTable, ADamagedPageMakesTheCatalogueReadOnlyAndBrowsingGoesOn) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  MakeDamagedCatalogue(path);
+  if (HasFatalFailure()) return;
   MaterialTable table(CzechNumberLocale());
   table.open();
   ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
   QSignalSpy failures(&table, &MaterialTable::failure);
   table.moveLast();
   EXPECT_EQ(table.current().surovina, "m2999");
-  for (int row = 0; row < table.rowCount(); row += 50) {
-    table.moveTo(row);
-    table.current();
-  }
-  QCoreApplication::processEvents();
+  BrowseAll(table);
   ASSERT_GE(failures.count(), 1);
   EXPECT_TRUE(failures[0][0].toString().contains(QString::fromUtf8("poškozená"))) << failures[0][0].toString().toStdString();
   EXPECT_TRUE(table.isReadOnly());
@@ -328,6 +348,38 @@ TEST(MaterialTable, ADamagedPageMakesTheCatalogueReadOnlyAndBrowsingGoesOn) {
   EXPECT_EQ(table.current().surovina, "m0");
   table.moveLast();
   EXPECT_EQ(table.current().surovina, "m2999");
+}
+
+// One table opening a second file starts afresh: damage met in the first says nothing of the
+// second, and damage in the second is met and told again.
+TEST(MaterialTable, ASecondFileOpensAfresh) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString damaged = wf.file("org_mat.mdb");
+  MakeDamagedCatalogue(damaged);
+  if (HasFatalFailure()) return;
+  const QString sound = wf.file("zdravy.mdb");
+  makeCatalogue(sound, sampleMaterials());
+
+  MaterialTable table(CzechNumberLocale());
+  QSignalSpy failures(&table, &MaterialTable::failure);
+  for (const QString& path : {damaged, sound, damaged}) {
+    table.open(path);
+    ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
+    failures.clear();
+    BrowseAll(table);
+    if (path == sound) {
+      EXPECT_FALSE(table.isReadOnly()) << table.problem().toStdString();
+      EXPECT_TRUE(table.problem().isEmpty()) << table.problem().toStdString();
+      EXPECT_EQ(failures.count(), 0);
+      EXPECT_TRUE(table.setText(kVlhkost, "9").isEmpty());
+      EXPECT_TRUE(table.commitEdit().isEmpty());
+    } else {
+      EXPECT_TRUE(table.isReadOnly());
+      EXPECT_EQ(failures.count(), 1);
+      EXPECT_TRUE(table.problem().contains(QString::fromUtf8("poškozená"))) << table.problem().toStdString();
+    }
+  }
 }
 
 // A row count in the table definition that the data pages do not bear out (a damaged file):

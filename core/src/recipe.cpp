@@ -1,8 +1,10 @@
 #include "core/recipe.h"
 
 #include <charconv>
+#include <optional>
 
 #include "core/number_locale.h"
+#include "core/numeric_text.h"
 
 namespace murvela {
 namespace {
@@ -52,6 +54,13 @@ AddEntryResult RebuildLedger(MixtureLedger& ledger, const std::vector<RecipeEntr
   }
   ledger = scratch;
   return {};
+}
+
+std::string ExactQuantityText(float q, const NumberLocale& locale) {
+  std::string text = RenderQuantityText(q, locale);
+  const std::optional<float> back = RoundToSingle(ParseLeadingNumber(text));
+  if (back && *back == q) return text;
+  return ExactText(q);
 }
 
 bool RemoveEntry(MixtureLedger& ledger, int entry) {

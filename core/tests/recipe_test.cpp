@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/mixture_evaluation.h"
+#include "core/numeric_text.h"
 #include "core/recipe_sheet.h"
 
 namespace murvela {
@@ -88,6 +89,26 @@ TEST(RemoveEntry, TheOthersCloseUpWithTheirQuantities) {
   ASSERT_TRUE(RemoveEntry(l, 1));
   EXPECT_EQ(l.count(), 0);
   EXPECT_EQ(l.current(), 0);
+}
+
+TEST(ExactQuantityText, ReadsBackAsTheQuantityThroughTheBox) {
+  struct Case {
+    float q;
+    const char* text;  // under a decimal comma
+  };
+  const Case cases[] = {
+      {12.5f, "12.5"},            // what the panel writes
+      {0, "0"},
+      {100, "100"},
+      {1e-5f, "1E-05"},           // the panel's exponent form reads back
+      {12.3456789f, "12.345679"},  // more than seven digits: the shortest exact text
+      {1234567.9f, "1234567.9"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ExactQuantityText(c.q, kCzech);
+    EXPECT_EQ(text, c.text) << c.q;
+    EXPECT_EQ(static_cast<float>(ParseLeadingNumber(text)), c.q) << text;
+  }
 }
 
 TEST(RecipeSheet, TheWorkedExamplesRowByRow) {

@@ -15,6 +15,7 @@ import os
 import struct
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -285,6 +286,36 @@ class Window(Session):
         self.assertEqual(unnamed(self.main()), [])
         self.press("Info")
         self.assertEqual(unnamed(self.program.window("Autor")), [])
+        self.press("Receptura…")
+        sheet = self.program.window("Receptura", dialogs=False)
+        find(sheet, name="Dopočítat", role=R.ROLE_PUSH_BUTTON)
+        self.assertEqual(unnamed(sheet), [])
+
+
+class ContextMenus(Session):
+    def windows_on_screen(self):
+        # A popup menu is an X window of its own (the accessibility tree leaves popups out).
+        return len(self.desktop.windows_of(self.program.process.pid))
+
+    def test_the_quantity_box_has_its_menu_and_the_scale_none(self):
+        alone = self.windows_on_screen()
+        self.desktop.click(*centre(self.text7()), button=3)
+        wait_for("the quantity box's menu", lambda: self.windows_on_screen() == alone + 1)
+        self.desktop.key("Escape")
+        wait_for("the menu closed", lambda: self.windows_on_screen() == alone)
+        # The scale: no menu, and the thumb stays where the quantity is.
+        self.insert_current(MATERIALS[0][0])
+        self.type_quantity("5")
+        scale = self.control("množství v tunách", R.ROLE_SCROLL_BAR)
+        wait_for("the scale at 500", lambda: value_of(scale) == 500)
+        x, y, w, h = extents(scale)
+        self.desktop.click(x + w * 3 // 4, y + h // 2, button=3)
+        with self.assertRaises(AssertionError):
+            wait_for("a menu of the scale", lambda: self.windows_on_screen() > alone, timeout=2)
+        self.desktop.click(x + w * 3 // 4, y + h // 2, button=3)  # where "Scroll here" would be
+        time.sleep(0.5)
+        self.assertEqual(value_of(scale), 500)
+        self.assertEqual(text_of(self.text7()), "5")
 
 
 class Mixture(Session):
@@ -413,6 +444,57 @@ class Mixture(Session):
         self.assertEqual(text_of(self.control("SUROVINA", R.ROLE_TEXT)), " 1. SUROVINA")
 
 
+class Recipe(Session):
+    def test_solve_for_cn_30_with_straw_free_and_apply(self):
+        # Straw (C:N 80) at 0 t, manure (C:N 15) at 20 t: C:N 15, red.
+        self.insert_current(MATERIALS[0][0])
+        self.next_record()
+        self.insert_current(MATERIALS[1][0])
+        self.type_quantity("20")
+        expected = evaluate([(0, MATERIALS[0]), (20, MATERIALS[1])])
+        self.wait_results((czech(expected[0], 1), czech(expected[1], 0), czech(expected[2], 2)))
+        self.assertEqual(self.ratio_colour(), "red")
+
+        self.press("Receptura…")
+        sheet = self.program.window("Receptura", dialogs=False)
+        table = find(sheet, name="Receptura", role=R.ROLE_TABLE)
+        cells = table.queryTable()
+        wait_for("the straw in the sheet", lambda: cells.getAccessibleAt(0, 2).name == MATERIALS[0][0])
+        # The straw may change: its tick, from the keyboard on its first cell.
+        tick = cells.getAccessibleAt(0, 0)
+        x, y, w, h = extents(tick)
+        self.desktop.click(x + w - 3, y + h // 2)
+        self.desktop.key("space")
+        wait_for("the straw ticked",
+                 lambda: cells.getAccessibleAt(0, 0).getState().contains(R.STATE_CHECKED))
+        self.desktop.click(*centre(find(sheet, name="Dopočítat", role=R.ROLE_PUSH_BUTTON)))
+        apply = find(sheet, name="Použít", role=R.ROLE_PUSH_BUTTON)
+        wait_for("a proposal", lambda: apply.getState().contains(R.STATE_ENABLED))
+        # Nothing changes before "Použít".
+        self.assertEqual(self.results()[0], czech(expected[0], 1))
+        self.desktop.click(*centre(apply))
+
+        self.wait_results(("30,0",) + self.results()[1:])
+        self.assertEqual(cells.getAccessibleAt(0, 3).name, text_of(self.text7()).replace(".", ","))
+        # The sheet covers the main window; closing it shows the result there.
+        self.desktop.click(*centre(find(sheet, name="Zavřít", role=R.ROLE_PUSH_BUTTON)))
+        self.program.no_window("Receptura", dialogs=False)
+        self.assertEqual(self.ratio_colour(), "green")
+        # The straw's quantity went through the quantity box, as if typed there.
+        self.assertEqual(text_of(self.control("SUROVINA", R.ROLE_TEXT)), " 1. SUROVINA")
+        straw = float(text_of(self.text7()))
+        ratio, moisture, phosphate = evaluate([(straw, MATERIALS[0]), (20, MATERIALS[1])])
+        self.assertEqual(self.results(), (czech(ratio, 1), czech(moisture, 0), czech(phosphate, 2)))
+
+    def test_closing_the_main_window_ends_the_sheet_and_the_program(self):
+        [main] = wait_for("the main window on the X screen",
+                          lambda: self.desktop.windows_of(self.program.process.pid, "^MURVELA 2"))
+        self.press("Receptura…")
+        self.program.window("Receptura", dialogs=False)
+        self.desktop.close_window(main)
+        wait_for("the program to end", lambda: not self.program.alive())
+
+
 class Catalogue(Session):
     def test_delete_after_the_question(self):
         names = [m[0] for m in MATERIALS]
@@ -461,7 +543,8 @@ class MissingCatalogue(Session):
     def test_message_and_a_working_window(self):
         notice = self.program.window("MURVELA", dialogs=True)
         find(notice, role=R.ROLE_LABEL, where=lambda a: "org_mat.mdb" in a.name)
-        self.desktop.click(*centre(find(notice, role=R.ROLE_PUSH_BUTTON)))
+        self.desktop.click(*centre(find(notice, name="Pokračovat bez katalogu",
+                                        role=R.ROLE_PUSH_BUTTON)))
         self.program.no_window("MURVELA", dialogs=True)
         # The window works: with no record, "Vložit" says there is nothing to insert and adds
         # nothing; a quantity can be typed, and the About window opens.
@@ -474,8 +557,215 @@ class MissingCatalogue(Session):
         wait_for("5 in the quantity box", lambda: text_of(self.text7()) == "5")
         self.assertEqual(text_of(self.control("z celkového počtu", R.ROLE_TEXT)), "0")
         self.press("Info")
-        self.program.window("Autor")
+        about = self.program.window("Autor")
+        find(about, role=R.ROLE_LABEL, where=lambda a: a.name.startswith("Katalog: žádný"))
         self.assertTrue(self.program.alive())
+
+
+SAMPLE = os.path.join(os.path.dirname(PROGRAM), "..", "shipped", "org_mat.mdb")
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                             "resources", "murvela.desktop")
+OFFERS = ["Vybrat soubor…", "Založit osobní katalog", "Pokračovat bez katalogu"]
+
+
+def first_name(path):
+    out = subprocess.run(["mdb-json", path, "Tabulka1"], check=True, capture_output=True,
+                         text=True).stdout
+    return json.loads(out.splitlines()[0])["surovina"]
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class StartUp(unittest.TestCase):
+    """The start-up situations, each a real start of the program in a private desktop: from a
+    terminal in a folder with or without org_mat.mdb, as the menu starts it in a fresh HOME,
+    with a FILE argument, and with a catalogue chosen in the offers' file dialog."""
+
+    def setUp(self):
+        if not PROGRAM or not os.path.exists(PROGRAM):
+            self.fail(f"MURVELA_PROGRAM does not name an existing file: {PROGRAM!r}")
+        self.root = make_folder()
+        self.addCleanup(remove_folder, self.root)
+        for sub in ("start", "home", "data"):
+            os.makedirs(os.path.join(self.root, sub))
+        self.start = os.path.join(self.root, "start")
+        self.home = os.path.join(self.root, "home")
+        self.personal = os.path.join(self.home, "Documents", "MURVELA", "org_mat.mdb")
+        self.desktop = self.enterContext(Desktop())
+        self.runs = 0
+        self.program = None
+
+    def run_program(self, args=(), cwd=None):
+        """Starts the program (ending the one before); returns it."""
+        if self.program is not None:
+            self.program.__exit__(None, None, None)
+        self.runs += 1
+        self.program = Program(self.desktop, PROGRAM, self.root, args=args,
+                               cwd=cwd or self.start, home=self.home,
+                               log=f"program-{self.runs}.log")
+        self.program.__enter__()
+        self.addCleanup(self.program.__exit__, None, None, None)
+        return self.program
+
+    def run_as_the_menu(self):
+        """As the launcher runs the desktop entry: its Exec without field codes, in its Path
+        or the home folder."""
+        entry = {}
+        with open(DESKTOP_ENTRY, encoding="utf-8") as f:
+            for line in f:
+                if "=" in line:
+                    key, value = line.rstrip("\n").split("=", 1)
+                    entry.setdefault(key, value)
+        words = [w for w in entry["Exec"].split() if not w.startswith("%")]
+        self.assertEqual(words[0], "murvela")
+        return self.run_program(words[1:], cwd=entry.get("Path") or self.home)
+
+    def main(self):
+        return self.program.window(TITLE, dialogs=False)
+
+    def grid_first_name(self):
+        grid = find(self.main(), name="katalog", role=R.ROLE_TABLE)
+        cell = grid.queryTable().getAccessibleAt(0, 0)
+        return cell.name if cell is not None else ""
+
+    def dialog(self, mentioning):
+        box = self.program.window("MURVELA", dialogs=True)
+        find(box, role=R.ROLE_LABEL, where=lambda a: mentioning in a.name)
+        return box
+
+    def buttons(self, box):
+        return sorted(find_all(box, R.ROLE_PUSH_BUTTON), key=lambda b: extents(b)[0])
+
+    def press(self, box, name):
+        button = find(box, name=name, role=R.ROLE_PUSH_BUTTON)
+        # A box just mapped may still be placed by the window manager: click where it stays.
+        last = [None]
+
+        def settled():
+            now = extents(button)
+            still, last[0] = now == last[0], now
+            return still
+        wait_for(f"the button {name!r} in place", settled, interval=0.2)
+        self.desktop.click(*centre(button))
+
+    def no_dialog_for_a_while(self):
+        time_limit = 3
+        with self.assertRaises(AssertionError):
+            self.program.window("MURVELA", dialogs=True, timeout=time_limit)
+
+    def catalogue_named(self, text):
+        self.desktop.click(*centre(find(self.main(), name="Info", role=R.ROLE_PUSH_BUTTON)))
+        about = self.program.window("Autor")
+        find(about, role=R.ROLE_LABEL, where=lambda a: a.name == text)
+
+    def choose_in_the_file_dialog(self, path):
+        dialog = self.program.window("Otevřít katalog")
+        # The toolkit's own dialog speaks Czech.
+        find(dialog, name="Zrušit", role=R.ROLE_PUSH_BUTTON)
+        names = []
+
+        def walk(acc, depth=0):
+            # The folder views hold children that vanish while they are read: not entered.
+            if acc is None or depth > 12:
+                return
+            role = acc.getRole()
+            if role == R.ROLE_PUSH_BUTTON:
+                names.append(acc.name)
+            if role in (R.ROLE_TABLE, R.ROLE_TREE_TABLE, R.ROLE_TREE, R.ROLE_LIST):
+                return
+            for i in range(acc.childCount):
+                walk(acc.getChildAtIndex(i), depth + 1)
+        walk(dialog)
+        self.assertIn("Zrušit", names)
+        self.assertFalse({"Cancel", "&Open", "Open"} & set(names), names)
+        self.desktop.key("ctrl+a")
+        self.desktop.type(path)
+        self.desktop.key("Return")
+        self.program.no_window("Otevřít katalog")
+
+    def test_from_a_terminal_in_a_folder_with_the_catalogue(self):
+        write_catalogue(self.start)
+        self.run_program()
+        self.assertEqual(self.main().name, TITLE)
+        wait_for("the first record", lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.no_dialog_for_a_while()
+        self.assertFalse(os.path.exists(os.path.dirname(self.personal)))
+
+    def test_from_a_terminal_without_one_the_offers_and_on_without(self):
+        self.run_program()
+        box = self.dialog("nebyl nalezen")
+        self.assertEqual([b.name for b in self.buttons(box)], OFFERS)
+        self.press(box, "Pokračovat bez katalogu")
+        self.program.no_window("MURVELA", dialogs=True)
+        self.assertEqual(self.grid_first_name(), "")
+        self.assertTrue(self.program.alive())
+        self.assertFalse(os.path.exists(os.path.dirname(self.personal)))
+
+    def test_from_the_menu_in_a_fresh_home_then_the_personal_catalogue_is_kept(self):
+        self.run_as_the_menu()
+        notice = self.dialog("zkopírován")
+        self.press(notice, "OK")
+        self.program.no_window("MURVELA", dialogs=True)
+        self.assertEqual(file_bytes(self.personal), file_bytes(SAMPLE))
+        wait_for("the sample's first record", lambda: self.grid_first_name() == first_name(SAMPLE))
+        self.catalogue_named(f"Katalog: {self.personal}")
+        # The user's own catalogue in the personal folder: kept as it is, opened, nothing said.
+        os.remove(self.personal)
+        write_catalogue(os.path.dirname(self.personal))
+        own = file_bytes(self.personal)
+        self.run_as_the_menu()
+        wait_for("the user's first record", lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.no_dialog_for_a_while()
+        self.assertEqual(file_bytes(self.personal), own)
+
+    def test_a_file_on_the_command_line_good_and_bad(self):
+        good = write_catalogue(os.path.join(self.root, "data"))
+        self.run_program([good])
+        wait_for("the file's first record", lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.no_dialog_for_a_while()
+        self.catalogue_named(f"Katalog: {good}")
+        bad = os.path.join(self.root, "data", "poškozený.mdb")
+        with open(bad, "wb") as f:
+            f.write(b"x" * 8192)
+        self.run_program([bad])
+        box = self.dialog("není databáze Access")
+        find(box, role=R.ROLE_LABEL, where=lambda a: bad in a.name)
+        self.press(box, "Pokračovat bez katalogu")
+        self.program.no_window("MURVELA", dialogs=True)
+        self.assertTrue(self.program.alive())
+        self.assertEqual(file_bytes(bad), b"x" * 8192)
+
+    def test_a_file_chosen_in_the_dialog_bad_then_good_and_offered_first_next_time(self):
+        bad = os.path.join(self.root, "data", "prázdný.mdb")
+        open(bad, "wb").close()
+        good = write_catalogue(os.path.join(self.root, "data"))
+        self.run_program()
+        self.press(self.dialog("nebyl nalezen"), "Vybrat soubor…")
+        self.choose_in_the_file_dialog(bad)
+        # Told with the catalogue's own words, and offered the ways again.
+        box = self.dialog("soubor je prázdný")
+        self.press(box, "Vybrat soubor…")
+        self.choose_in_the_file_dialog(good)
+        self.program.no_window("MURVELA", dialogs=True)
+        wait_for("the chosen file's first record",
+                 lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.assertEqual(file_bytes(bad), b"")
+        # "Odebrat vše" reloads the window with the catalogue in use.
+        self.desktop.click(*centre(find(self.main(), name="Odebrat vše",
+                                        role=R.ROLE_PUSH_BUTTON)))
+        wait_for("the chosen file again", lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.no_dialog_for_a_while()
+        # Next time without a catalogue, the last choice comes first.
+        self.run_program()
+        box = self.dialog("naposledy")
+        self.assertEqual(self.buttons(box)[0].name, "Otevřít org_mat.mdb")
+        self.press(box, "Otevřít org_mat.mdb")
+        wait_for("the remembered file's first record",
+                 lambda: self.grid_first_name() == MATERIALS[0][0])
+        self.catalogue_named(f"Katalog: {good}")
 
 
 def in_private_session():

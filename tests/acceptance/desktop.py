@@ -177,11 +177,19 @@ class Desktop:
 class Program:
     """The built program started in a folder, found in the accessibility tree."""
 
-    def __init__(self, desktop, executable, folder, locale="cs_CZ.UTF-8"):
+    def __init__(self, desktop, executable, folder, locale="cs_CZ.UTF-8", args=(), cwd=None,
+                 home=None, log="program.log"):
+        """Runs executable with args in cwd (default: folder), logging into folder; HOME is
+        home (default: a folder "home" in folder), so that the user's own settings and
+        documents are never touched."""
         self.desktop = desktop
         self.executable = executable
         self.folder = folder
         self.locale = locale
+        self.args = list(args)
+        self.cwd = cwd or folder
+        self.home = home or os.path.join(folder, "home")
+        self.log_name = log
         self.process = None
         self.app = None
 
@@ -189,17 +197,21 @@ class Program:
         # Ask for the accessibility bus first, so that the registry is up when the program
         # registers itself.
         pyatspi.Registry.getDesktop(0)
-        self.log = open(os.path.join(self.folder, "program.log"), "w")
+        os.makedirs(self.home, exist_ok=True)
+        self.log = open(os.path.join(self.folder, self.log_name), "w")
+        env = self.desktop.env(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                               QT_ACCESSIBILITY="1", LC_ALL=self.locale, LANG=self.locale,
+                               HOME=self.home)
+        for xdg in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"):
+            env.pop(xdg, None)
         self.process = subprocess.Popen(
-            [self.executable], cwd=self.folder, stdout=self.log, stderr=subprocess.STDOUT,
-            env=self.desktop.env(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                                 QT_ACCESSIBILITY="1", LC_ALL=self.locale, LANG=self.locale),
-            start_new_session=True)
+            [self.executable] + self.args, cwd=self.cwd, stdout=self.log,
+            stderr=subprocess.STDOUT, env=env, start_new_session=True)
         try:
             self.app = wait_for("the program in the accessibility tree", self._find_app)
         except BaseException:
             self.__exit__(None, None, None)
-            with open(os.path.join(self.folder, "program.log")) as f:
+            with open(os.path.join(self.folder, self.log_name)) as f:
                 sys.stderr.write("--- program output ---\n" + f.read())
             raise
         return self

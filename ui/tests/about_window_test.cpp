@@ -148,7 +148,13 @@ TEST_F(AboutWindowLayout, PictureDrawnUnscaledAndResizingMovesNothing) {
   const QImage shown = about->grab().toImage();
   if (photo.isNull()) GTEST_SKIP() << "this build has no photograph";
   EXPECT_EQ(photo.size(), QSize(266, 296));
-  for (QPoint p : {QPoint(0, 0), QPoint(100, 150), QPoint(265, 292)}) {
+  // The strip naming the catalogue covers the photograph's foot, and nothing more.
+  const QRect strip = about->catalogueLabel->geometry();
+  EXPECT_EQ(strip.left(), 0);
+  EXPECT_EQ(strip.width(), 266);
+  EXPECT_EQ(strip.bottom(), 292);
+  EXPECT_GE(strip.top(), 250);
+  for (QPoint p : {QPoint(0, 0), QPoint(100, 150), QPoint(265, strip.top() - 1)}) {
     EXPECT_EQ(shown.pixelColor(p), photo.pixelColor(p)) << p.x() << "," << p.y();
   }
   // Right of and below the picture: the button face.

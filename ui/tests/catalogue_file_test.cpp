@@ -10,9 +10,18 @@
 #include <QTest>
 
 #include "ui/look.h"
+#include "catalogue_writer.h"
 #include "ui_test_support.h"
 
 #ifdef MURVELA_HAVE_CATALOGUE
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include "catalogue/material_grid.h"
 #include "catalogue/material_table.h"
 #endif
 
@@ -33,39 +42,16 @@ class CatalogueFolder {
   // Writes the catalogue (none when `withFile` is false) and enters the folder.
   bool Make(bool withFile) {
     if (!dir_.isValid()) return false;
-    if (withFile) {
-      const QString schema = dir_.filePath(QStringLiteral("tabulka1.schema"));
-      const QString rows = dir_.filePath(QStringLiteral("tabulka1.csv"));
-      Write(schema,
-            "table\tTabulka1\ncolumn\tsurovina\ttext\t100\ncolumn\tměřeno v sušině?\tboolean\n"
-            "column\tvlhkost\tsingle\ncolumn\torganické látky\tsingle\ncolumn\tuhlík, C\tsingle\n"
-            "column\tdusík, N\tsingle\ncolumn\tC:N\tsingle\ncolumn\tfosfor, P2O5\tsingle\n");
-      Write(rows,
-            "surovina,\"měřeno v sušině?\",vlhkost,\"organické látky\",\"uhlík, C\",\"dusík, N\","
-            "C:N,\"fosfor, P2O5\"\n"
-            "Fresh,0,60,80,40,1,40,0.5\n"
-            "Dry,1,80,90,45,1.5,30,1.0\n"
-            "Empty,1,,,,,,\n");
-      const QString mdb = dir_.filePath(QStringLiteral("org_mat.mdb"));
-      if (!Run({QStringLiteral("create"), mdb, schema})) return false;
-      if (!Run({QStringLiteral("import"), mdb, QStringLiteral("Tabulka1"), rows})) return false;
-    }
+    if (withFile &&
+        !testing::WriteCatalogue(dir_.filePath(QStringLiteral("org_mat.mdb")),
+                                 "Fresh,0,60,80,40,1,40,0.5\n"
+                                 "Dry,1,80,90,45,1.5,30,1.0\n"
+                                 "Empty,1,,,,,,\n"))
+      return false;
     return QDir::setCurrent(dir_.path());
   }
 
  private:
-  static void Write(const QString& path, const char* text) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text);
-  }
-  static bool Run(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(MURVELA_JET_TOOL), arguments);
-    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
-           tool.exitCode() == 0;
-  }
-
   QTemporaryDir dir_;
   QString previous_;
 
@@ -150,17 +136,21 @@ TEST(CatalogueFileGrid, GridAndNavigatorAtTheirPlaces) {
   EXPECT_FALSE(f.grid->accessibleName().isEmpty());
 }
 
-TEST(CatalogueFileGrid, AMissingCatalogueIsToldOnceTheWindowIsShown) {
+TEST(CatalogueFileGrid, AMissingCatalogueIsToldOnceTheWindowIsShownWithTheWaysToAnother) {
   CatalogueFolder folder;
   ASSERT_TRUE(folder.Make(false));
   StartedProgram program;
   Settle();
-  ASSERT_EQ(program.questions.told.size(), 1);
-  EXPECT_EQ(program.questions.told[0], program.window().catalogueProblem().text);
-  EXPECT_TRUE(program.questions.told[0].contains(QStringLiteral("org_mat.mdb")));
+  EXPECT_TRUE(program.questions.told.isEmpty());
+  ASSERT_EQ(program.questions.offered.size(), 1u);
+  const auto& offer = program.questions.offered[0];
+  EXPECT_TRUE(offer.text.startsWith(program.window().catalogueProblem().text.left(40)));
+  EXPECT_TRUE(offer.text.contains(QStringLiteral("org_mat.mdb")));
+  // Without a personal folder: another file, or on without a catalogue (the default answer).
+  EXPECT_EQ(offer.buttons, (QStringList{QString::fromUtf8("Vybrat soubor…"), QStringLiteral("Pokračovat bez katalogu")}));
   // The window works without it: "Vložit" says there is nothing to insert.
   QTest::mouseClick(program.window().insertButton, Qt::LeftButton);
-  EXPECT_EQ(program.questions.told.size(), 2);
+  EXPECT_EQ(program.questions.told.size(), 1);
   EXPECT_EQ(program.mixture.ledger.count(), 0);
 }
 
@@ -173,12 +163,146 @@ TEST(CatalogueFileGrid, AnEmptyFileIsToldInCzechWithTheEnginesWordsAsDetails) {
   }
   StartedProgram program;
   Settle();
-  ASSERT_EQ(program.questions.told.size(), 1);
-  EXPECT_TRUE(program.questions.told[0].contains(QString::fromUtf8("soubor je prázdný")))
-      << program.questions.told[0].toStdString();
-  EXPECT_FALSE(program.questions.told[0].contains(QLatin1String("too short")));
-  EXPECT_TRUE(program.questions.toldDetails[0].contains(QLatin1String("too short")))
-      << program.questions.toldDetails[0].toStdString();
+  ASSERT_EQ(program.questions.offered.size(), 1u);
+  const auto& offer = program.questions.offered[0];
+  EXPECT_TRUE(offer.text.contains(QString::fromUtf8("soubor je prázdný"))) << offer.text.toStdString();
+  EXPECT_FALSE(offer.text.contains(QLatin1String("too short")));
+  EXPECT_TRUE(offer.details.contains(QLatin1String("too short"))) << offer.details.toStdString();
+}
+
+// The traps a new user met in the first hour, on the main window over a real file.
+class FirstUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Make(true));
+    program.emplace();
+    Settle();
+    grid = qobject_cast<MaterialGrid*>(window().grid);
+    ASSERT_NE(grid, nullptr);
+  }
+  MainWindow& window() { return program->window(); }
+  void clickCell(int row, int column) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  QString stored(int row, const char* field) {
+    QByteArray out;
+    testing::RunJetTool({QStringLiteral("json"), QDir(folder.path()).filePath(QStringLiteral("org_mat.mdb")),
+                         QStringLiteral("Tabulka1")},
+                        &out);
+    const QList<QByteArray> lines = out.split('\n');
+    const QByteArray key = QByteArray("\"") + field + "\":";
+    const QByteArray& line = lines.value(row);
+    const qsizetype at = line.indexOf(key);
+    if (at < 0) return QString();
+    const qsizetype end = line.indexOf(',', at);
+    return QString::fromUtf8(line.mid(at + key.size(), end < 0 ? -1 : end - at - key.size()));
+  }
+
+  CatalogueFolder folder;
+  std::optional<StartedProgram> program;
+  MaterialGrid* grid = nullptr;
+};
+
+TEST_F(FirstUse, VlozitWritesThePendingRowEditFirstAndARefusedOneRefusesTheInsert) {
+  // "Fresh" is per fresh mass; its cell button sets it to dry matter, and the row is not left.
+  clickCell(0, 1);
+  program->questions.answers = {Answer::Yes};
+  QTest::mouseClick(grid->cellButton(), Qt::LeftButton);
+  ASSERT_TRUE(window().table()->isEditing());
+  QTest::mouseClick(window().insertButton, Qt::LeftButton);
+  ASSERT_EQ(program->mixture.ledger.count(), 1);
+  EXPECT_TRUE(program->mixture.ledger.slot(1).dryBasis);
+  EXPECT_FLOAT_EQ(program->mixture.ledger.slot(1).basisMoisturePct, 60.0f);
+  EXPECT_FALSE(window().table()->isEditing());
+  EXPECT_EQ(stored(0, "měřeno v sušině?"), QStringLiteral("true"));
+  EXPECT_TRUE(program->questions.told.isEmpty()) << program->questions.told.join('\n').toStdString();
+
+  // A value the field cannot take, still in the cell's editor: the insert is refused, once.
+  program->questions.modal = true;
+  clickCell(1, 2);
+  QTest::keyClicks(grid, QStringLiteral("abc"));
+  ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  QTest::mouseClick(window().insertButton, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(program->mixture.ledger.count(), 1);
+  ASSERT_EQ(program->questions.told.size(), 1) << program->questions.told.join('\n').toStdString();
+  EXPECT_TRUE(program->questions.told[0].contains(QString::fromUtf8("„vlhkost“")));
+  EXPECT_EQ(stored(1, "vlhkost"), QStringLiteral("80"));
+}
+
+TEST_F(FirstUse, ClosingWithABadValuePendingTellsItOnce) {
+  program->questions.modal = true;  // the box takes the focus from the cell's editor
+  clickCell(1, 2);
+  QTest::keyClicks(grid, QStringLiteral("abc"));
+  ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  window().close();
+  Settle();
+  Settle();
+  EXPECT_EQ(program->questions.told.size(), 1) << program->questions.told.join('\n').toStdString();
+  EXPECT_EQ(stored(1, "vlhkost"), QStringLiteral("80"));
+}
+
+TEST_F(FirstUse, TheFlagQuestionOpensFromTheKeyboard) {
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Press press : {Press{Qt::Key_Space, {}}, Press{Qt::Key_F4, {}},
+                            Press{Qt::Key_Down, Qt::AltModifier}}) {
+    clickCell(0, 1);
+    program->questions.asked.clear();
+    program->questions.answers = {Answer::Cancel};
+    QTest::keyClick(grid, press.key, press.modifiers);
+    ASSERT_EQ(program->questions.asked.size(), 1) << press.key;
+    EXPECT_TRUE(program->questions.asked[0].startsWith(QString::fromUtf8("Jsou udávané obsahy")));
+  }
+  // In the cell's editor, F4 asks too; the answer goes into the editor.
+  program->questions.asked.clear();
+  QTest::keyClicks(grid, QStringLiteral("T"));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  program->questions.answers = {Answer::No};
+  QTest::keyClick(editor, Qt::Key_F4);
+  EXPECT_EQ(program->questions.asked.size(), 1);
+  EXPECT_EQ(editor->text(), QStringLiteral("False"));
+  // Space elsewhere starts typing, as any key does.
+  program->questions.asked.clear();
+  QTest::keyClick(editor, Qt::Key_Escape);
+  clickCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Space);
+  EXPECT_TRUE(program->questions.asked.isEmpty());
+}
+
+TEST_F(FirstUse, ArrowKeysInTheEntryListStepFromTheEntryShown) {
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(window().insertButton, Qt::LeftButton);
+  ASSERT_EQ(program->mixture.ledger.count(), 3);
+  window().entryList->setFocus();
+  QTest::keyClick(window().entryList, Qt::Key_Down);  // nothing after the last entry
+  EXPECT_EQ(program->mixture.ledger.current(), 3);
+  QTest::keyClick(window().entryList, Qt::Key_Up);
+  EXPECT_EQ(program->mixture.ledger.current(), 2);
+  EXPECT_EQ(window().entryHeader->text(), QStringLiteral(" 2. SUROVINA"));
+}
+
+TEST_F(FirstUse, TheScaleHasNoContextMenu) {
+  QTest::mouseClick(window().insertButton, Qt::LeftButton);
+  window().quantityBox->write(QStringLiteral("5"));
+  bool menuShown = false;
+  QTimer::singleShot(200, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      menuShown = true;
+      popup->close();
+    }
+  });
+  const QPoint at = window().quantityScale->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, window().quantityScale->mapToGlobal(at));
+  QApplication::sendEvent(window().quantityScale, &menu);
+  QTest::mouseClick(window().quantityScale, Qt::RightButton, {}, at);
+  QTest::qWait(300);
+  EXPECT_FALSE(menuShown);
+  EXPECT_EQ(window().quantityScale->value(), 500);
+  EXPECT_EQ(window().quantityBox->text(), QStringLiteral("5"));
 }
 
 #else

@@ -95,6 +95,8 @@ TEST_F(MainWindowLayout, PlacesAndFontsOfControls) {
       {"Label9(3)", QRect(328, 384, 57, 17), "Liberation Serif", 8.25, true},
       {"Label18", QRect(272, 392, 97, 57), "Liberation Sans", 36, true},
       {"Shape1", QRect(0, 264, 540, 187), nullptr, 0, false},
+      // The one control added to the layout, in the free top right corner.
+      {"recipeButton", QRect(453, 2, 85, 24), "Liberation Sans", 8.25, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +110,19 @@ TEST_F(MainWindowLayout, PlacesAndFontsOfControls) {
     EXPECT_EQ(w->font().weight(), c.bold ? QFont::Bold : QFont::Normal);
     EXPECT_FALSE(w->font().italic());
   }
+}
+
+TEST_F(MainWindowLayout, TheRecipeButtonCoversNothingAndShowsItsWholeCaption) {
+  QPushButton* button = f().recipeButton;
+  EXPECT_EQ(button->text(), QStringLiteral("Receptura…"));
+  for (QWidget* w : f().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w != button && w->isVisible()) {
+      EXPECT_FALSE(w->geometry().intersects(button->geometry())) << w->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(f().rect().contains(button->geometry()));
+  EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->sizeHint().width());
+  EXPECT_LE(button->sizeHint().width(), button->width());
 }
 
 TEST_F(MainWindowLayout, EndButtonsCoverTheScaleArrows) {
@@ -179,7 +194,7 @@ TEST_F(MainWindowLayout, FocusOrderAndNoVisibleFocusAtStart) {
   QStringList expected{"Command3", "Command4", "Text7", "Command5", "Text6", "Text9", "Combo1",
                        "Command8"};
   if (f().grid != nullptr) expected << "DBGrid1";
-  expected << "HScroll1" << "Command2" << "Command6";
+  expected << "HScroll1" << "Command2" << "Command6" << "recipeButton";
   EXPECT_EQ(order, expected);
   for (const char* name : {"Label8", "Label5", "Shape1", "Data1"}) {
     if (QWidget* w = Child(name)) {

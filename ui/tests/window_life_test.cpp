@@ -2,6 +2,8 @@
 // on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -126,13 +128,17 @@ TEST_F(WindowLife, MessageBoxButtonsAndCancel) {
   MessageBoxQuestions boxes;
   struct Case {
     Buttons buttons;
-    const char* press;  // a button's text, or "" to close the box
+    const char* press;  // a button's text, "" to close the box, "Esc" for the key
     Answer expected;
   };
+  // Without "Storno", Esc and closing answer "Ne", the answer that changes nothing.
   const Case cases[] = {{Buttons::YesNo, "Ano", Answer::Yes},
                         {Buttons::YesNo, "Ne", Answer::No},
+                        {Buttons::YesNo, "", Answer::No},
+                        {Buttons::YesNo, "Esc", Answer::No},
                         {Buttons::YesNoCancel, "Storno", Answer::Cancel},
-                        {Buttons::YesNoCancel, "", Answer::Cancel}};
+                        {Buttons::YesNoCancel, "", Answer::Cancel},
+                        {Buttons::YesNoCancel, "Esc", Answer::Cancel}};
   for (const Case& c : cases) {
     QStringList seen;
     QTimer::singleShot(100, [&] {
@@ -142,6 +148,10 @@ TEST_F(WindowLife, MessageBoxButtonsAndCancel) {
       EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Ano"));
       if (*c.press == 0) {
         box->close();
+        return;
+      }
+      if (qstrcmp(c.press, "Esc") == 0) {
+        QTest::keyClick(box, Qt::Key_Escape);
         return;
       }
       for (QAbstractButton* b : box->buttons()) {
@@ -156,6 +166,30 @@ TEST_F(WindowLife, MessageBoxButtonsAndCancel) {
                                      ? QStringList{"Ano", "Ne"}
                                      : QStringList{"Ano", "Ne", "Storno"};
     EXPECT_EQ(seen, expected);
+  }
+}
+
+TEST_F(WindowLife, AChoiceShowsItsButtonsInOrderAndEscMeansTheLast) {
+  MessageBoxQuestions boxes;
+  const QStringList buttons{QStringLiteral("První"), QStringLiteral("Druhá"), QStringLiteral("Poslední")};
+  for (const char* press : {"Druhá", "Esc", ""}) {
+    QTimer::singleShot(100, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QList<QAbstractButton*> shown = box->buttons();
+      std::sort(shown.begin(), shown.end(),
+                [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+      QStringList texts;
+      for (QAbstractButton* b : shown) texts << b->text();
+      EXPECT_EQ(texts, buttons);
+      EXPECT_EQ(box->defaultButton()->text(), buttons.front());
+      if (*press == 0) box->close();
+      else if (qstrcmp(press, "Esc") == 0) QTest::keyClick(box, Qt::Key_Escape);
+      else shown[1]->click();
+    });
+    EXPECT_EQ(boxes.choose(&f(), QStringLiteral("Co dál?"), QStringLiteral("MURVELA"), buttons),
+              qstrcmp(press, "Druhá") == 0 ? 1 : 2)
+        << press;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/mixture_ledger.h"
+#include "core/number_locale.h"
 
 namespace murvela {
 
@@ -44,6 +45,12 @@ std::vector<RecipeEntry> LedgerEntries(const MixtureLedger& ledger);
 // Slot 0 and the slots above the new count keep what they held, as after ResetCounters.
 // The last entry is current afterwards (none when `entries` is empty).
 AddEntryResult RebuildLedger(MixtureLedger& ledger, const std::vector<RecipeEntry>& entries);
+
+// The text to write into the quantity box so that its change stores exactly `q`: the text the
+// mixture panel writes (RenderQuantityText) where it reads back as q, else the shortest text
+// with a decimal point that does (RenderQuantityText keeps seven significant digits, a typed
+// quantity may hold more).
+std::string ExactQuantityText(float q, const NumberLocale& locale);
 
 // Removes entry `entry` (1..count) by rebuilding the ledger from the others with their
 // quantities; the numbers of the later entries close up. False, with nothing changed, for an

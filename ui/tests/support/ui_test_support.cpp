@@ -3,29 +3,67 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 
 namespace murvela::ui::testing {
 
-Answer ScriptedQuestions::ask(QWidget*, const QString& text, const QString&, Buttons) {
+void ScriptedQuestions::showModal(QWidget* parent) {
+  if (!modal) return;
+  QDialog box(parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  QTimer::singleShot(50, &box, &QDialog::accept);
+  box.exec();
+}
+
+int ScriptedQuestions::choose(QWidget* parent, const QString& text, const QString&, const QStringList& buttons,
+                              const QString& details) {
+  offered.push_back({text, buttons, details});
+  showModal(parent);
+  QString wanted;
+  if (!choices.empty()) {
+    wanted = choices.front();
+    choices.pop_front();
+  }
+  const qsizetype at = buttons.indexOf(wanted);
+  return static_cast<int>(at >= 0 ? at : buttons.size() - 1);
+}
+
+QString ScriptedQuestions::chooseFileToOpen(QWidget* parent, const QString&, const QString& folder,
+                                            const QStringList& filters) {
+  fileDialogFolders << folder;
+  fileDialogFilters = filters;
+  showModal(parent);
+  if (files.empty()) return QString();
+  const QString file = files.front();
+  files.pop_front();
+  return file;
+}
+
+Answer ScriptedQuestions::ask(QWidget* parent, const QString& text, const QString&, Buttons) {
   asked << text;
+  showModal(parent);
   if (answers.empty()) return Answer::Cancel;
   const Answer answer = answers.front();
   answers.pop_front();
   return answer;
 }
 
-void ScriptedQuestions::tell(QWidget*, const QString& text, const QString&, const QString& details) {
+void ScriptedQuestions::tell(QWidget* parent, const QString& text, const QString&, const QString& details) {
   told << text;
   toldDetails << details;
+  showModal(parent);
 }
 
-StartedProgram::StartedProgram(NumberLocale numberLocale, std::optional<MainWindow::RecordReader> reader)
+StartedProgram::StartedProgram(NumberLocale numberLocale, std::optional<MainWindow::RecordReader> reader,
+                               const std::function<void(StartedProgram&)>& beforeStart)
     : locale(std::move(numberLocale)), program(questions, locale, mixture) {
+  if (beforeStart) beforeStart(*this);
   if (reader) {
     if (*reader) {
       program.setRecordReader(*reader);

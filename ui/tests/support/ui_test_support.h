@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,17 +26,41 @@ class ScriptedQuestions : public QuestionService {
   Answer ask(QWidget* parent, const QString& text, const QString& title, Buttons buttons) override;
   void tell(QWidget* parent, const QString& text, const QString& title,
             const QString& details = QString()) override;
+  // Picks the button named by the next of `choices` (the last button when they run out or
+  // none is named so).
+  int choose(QWidget* parent, const QString& text, const QString& title, const QStringList& buttons,
+             const QString& details = QString()) override;
+  // The next of `files` (empty, as a cancelled dialog, when they run out).
+  QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
+                           const QStringList& filters) override;
 
   std::deque<Answer> answers;
   QStringList asked;
   QStringList told;
   QStringList toldDetails;  // beside each notice
+  std::deque<QString> choices;
+  struct Choice {
+    QString text;
+    QStringList buttons;
+    QString details;
+  };
+  std::vector<Choice> offered;
+  std::deque<QString> files;
+  QStringList fileDialogFolders;  // where each file dialog started
+  QStringList fileDialogFilters;  // the filters of the last one
+  // Each question or notice shows a modal dialog for a moment, as a message box does: the
+  // focus leaves the window meanwhile and the event loop runs.
+  bool modal = false;
+
+ private:
+  void showModal(QWidget* parent);
 };
 
 // The program started with its own mixture: the main window loaded, shown and active.
 struct StartedProgram {
   explicit StartedProgram(NumberLocale locale = EnglishNumberLocale(),
-                          std::optional<MainWindow::RecordReader> reader = std::nullopt);
+                          std::optional<MainWindow::RecordReader> reader = std::nullopt,
+                          const std::function<void(StartedProgram&)>& beforeStart = {});
   ~StartedProgram();
 
   MainWindow& window() const { return *program.mainWindow(); }

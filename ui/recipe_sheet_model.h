@@ -1,0 +1,75 @@
+// The recipe sheet's table: one row per entry of the mixture and a totals row, from core's
+// figures (BuildRecipeSheet), as the user's locale writes numbers. The first column holds the
+// ticks of the entries the solver may change; the quantity column is edited, and an edit goes
+// to the main window's quantity box (the window hands it on).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "core/number_locale.h"
+#include "core/recipe_sheet.h"
+
+namespace murvela::ui {
+
+class RecipeSheetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum Column {
+    kFree,    // may the solver change it
+    kNumber,  // entry number
+    kMaterial,
+    kQuantity,   // t
+    kShare,      // % of the total mass
+    kDryMatter,  // t
+    kCarbon,     // t
+    kNitrogen,   // t
+    kPhosphate,  // P2O5, kg
+    kBasis,      // "sušina" or "původní hmota"
+    kMoisture,   // %
+    kColumnCount
+  };
+
+  explicit RecipeSheetModel(const NumberLocale& locale, QObject* parent = nullptr);
+
+  // Shows `sheet`. Ticks stay with their entries; new entries come unticked.
+  void setSheet(RecipeSheet sheet);
+  const RecipeSheet& sheet() const { return sheet_; }
+  int entryCount() const { return static_cast<int>(sheet_.rows.size()); }
+  // The row of entry n is n - 1; the totals row follows the entries (none without entries).
+  bool isTotalsRow(int row) const { return row == entryCount() && entryCount() > 0; }
+
+  // The texts as shown, also for the print.
+  QString text(int row, int column) const;
+  static QString heading(int column);
+
+  // The ticked entries, in order.
+  std::vector<int> freeEntries() const;
+  void setFree(int entry, bool free);
+  // Entry `entry` is about to go: the later ticks close up with their entries.
+  void removeTicksOf(int entry);
+  void clearTicks();
+
+  // Called with the entry and the text the user typed into its quantity cell.
+  std::function<void(int entry, const QString& text)> quantityEdited;
+  // Called when a tick changes.
+  std::function<void()> ticksChanged;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+ private:
+  QString number(double value, const char* pattern) const;
+
+  const NumberLocale& locale_;
+  RecipeSheet sheet_;
+  std::vector<bool> free_;  // per entry
+};
+
+}  // namespace murvela::ui
