@@ -395,18 +395,29 @@ Value Table::readLong(const Value& value) const {
 // ---- Cursor ----
 
 Cursor::Cursor(const Table* table, ReadOptions options) : table_(table), options_(options) {
+  Database::Impl& db = *table->impl_->db;
+  hold_ = std::make_shared<ReadScope>(db);
+  generation_ = db.pager->generation();
   pages_ = table->dataPages();
 }
 
 bool Cursor::next(Row& row) {
   while (nextRow_ >= batchSize_) {
-    if (nextPage_ >= pages_.size()) return false;
+    if (nextPage_ >= pages_.size()) {
+      hold_.reset();  // done: other processes may commit again
+      return false;
+    }
     batchSize_ = 0;
     nextRow_ = 0;
     Table::Impl& t = *table_->impl_;
-    // Several pages under one lock: fewer lock calls and definition checks, and still a
-    // memory bound of a few pages' rows.
+    // Several pages under one lock check: fewer definition checks, and still a memory bound of
+    // a few pages' rows.
     ReadScope scope(*t.db);
+    // The lock was let go and taken again (a transaction of this Database had to wait for
+    // another process's): the rest of the pages would show another state than the first.
+    if (t.db->pager->generation() != generation_)
+      throw Error(Error::Kind::Locked, t.db->path + ": the table changed while it was read; read it again",
+                  Error::Facts{t.db->path, {}, "scan", 0});
     for (int k = 0; k < 16 && nextPage_ < pages_.size() && batchSize_ < 1024; ++k)
       t.readPage(pages_[nextPage_++], options_, batch_, batchSize_);
   }
@@ -421,12 +432,15 @@ bool Cursor::next(Row& row) {
 Database::Database() : impl_(std::make_unique<Impl>()) {}
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode) { return open(path, mode, 30000); }
+
+std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode, unsigned lockWaitMs) {
   std::unique_ptr<Database> db(new Database());
   Impl& d = *db->impl_;
   d.path = path;
   d.mode = mode;
-  d.pager = Pager::open(path, mode == OpenMode::ReadWrite ? Pager::Access::ReadWrite : Pager::Access::ReadOnly);
+  d.pager = Pager::open(path, mode == OpenMode::ReadWrite ? Pager::Access::ReadWrite : Pager::Access::ReadOnly,
+                        lockWaitMs);
   uint64_t size = d.pager->fileSize();
   if (size < layout::kSmallestPage)
     throw Error(Error::Kind::Format, path + ": too short for an Access database (" + std::to_string(size) + " bytes)",
@@ -485,5 +499,29 @@ Table& Database::table(const std::string& name) {
   return impl_->table(name);
 }
 void Database::invalidate() { impl_->invalidate(); }
+
+void Database::setLockWait(unsigned milliseconds) { impl_->pager->setLockTimeout(milliseconds); }
+
+void Database::holdReads() {
+  Impl& d = *impl_;
+  if (!d.holdingReads) {
+    d.pager->holdYieldable();
+    d.holdingReads = true;
+  } else if (!d.pager->gateHeld()) {
+    Pager::ReadLock again(*d.pager);  // taken anew; kept by the hold once this goes
+  }
+  d.sync();
+}
+
+void Database::releaseReads() {
+  Impl& d = *impl_;
+  if (!d.holdingReads) return;
+  d.holdingReads = false;
+  d.pager->releaseYieldable();
+}
+
+bool Database::readsHeld() const { return impl_->holdingReads && impl_->pager->gateHeld(); }
+bool Database::writerWaiting() const { return impl_->holdingReads && impl_->pager->writerWaiting(); }
+uint64_t Database::changeCount() const { return impl_->pager->generation(); }
 
 }  // namespace jet

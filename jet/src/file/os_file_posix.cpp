@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include <fcntl.h>
@@ -17,6 +18,15 @@ namespace {
 std::string errnoText(int e) { return std::strerror(e); }
 
 bool rightsError(int e) { return e == EACCES || e == EROFS || e == EPERM; }
+
+struct flock lockRange(short type, uint64_t offset, uint64_t len) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(len);
+  return fl;
+}
 
 class PosixFile final : public OsFile {
  public:
@@ -92,11 +102,7 @@ class PosixFile final : public OsFile {
   }
 
   bool lock(uint64_t offset, uint64_t len, Lock kind, bool wait) override {
-    struct flock fl {};
-    fl.l_type = kind == Lock::Shared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(kind == Lock::Shared ? F_RDLCK : F_WRLCK, offset, len);
     for (;;) {
       int r;
 #ifdef F_OFD_SETLK
@@ -125,12 +131,20 @@ class PosixFile final : public OsFile {
     }
   }
 
+  std::optional<int64_t> lockHolder(uint64_t offset, uint64_t len) override {
+    struct flock fl = lockRange(F_WRLCK, offset, len);
+#ifdef F_OFD_GETLK
+    const int r = ::fcntl(fd_, classicLocks_ ? F_GETLK : F_OFD_GETLK, &fl);
+#else
+    const int r = ::fcntl(fd_, F_GETLK, &fl);
+#endif
+    if (r != 0 || fl.l_type == F_UNLCK) return std::nullopt;
+    // Open-file locks, as this engine takes them, name no process (-1).
+    return fl.l_pid > 0 ? static_cast<int64_t>(fl.l_pid) : -1;
+  }
+
   void unlock(uint64_t offset, uint64_t len) override {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(F_UNLCK, offset, len);
 #ifdef F_OFD_SETLK
     ::fcntl(fd_, classicLocks_ ? F_SETLK : F_OFD_SETLK, &fl);
 #else
@@ -198,6 +212,18 @@ std::string writeRefusal(const std::string& path) {
     return path + ": the folder " + folder + " is read-only, so the journal that keeps writes safe cannot be made (" +
            errnoText(errno) + ")";
   return "";
+}
+
+std::string processName(int64_t pid) {
+#ifdef __linux__
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+#else
+  (void)pid;
+  return "";
+#endif
 }
 
 void pause(unsigned ms) {

@@ -158,6 +158,9 @@ class Win32File final : public OsFile {
     return true;
   }
 
+  // Windows does not say who holds a byte-range lock.
+  std::optional<int64_t> lockHolder(uint64_t, uint64_t) override { return std::nullopt; }
+
   void unlock(uint64_t offset, uint64_t len) override {
     // Like POSIX, unlocking what is not held does nothing (Windows would report an error).
     if (held_.erase(offset) == 0) return;
@@ -225,6 +228,8 @@ bool linkNew(const std::string& from, const std::string& to) {
   throw Error(Error::Kind::Io, to + ": cannot create: " + systemMessage(e),
               Error::Facts{to, {}, "MoveFileEx", static_cast<int>(e)});
 }
+
+std::string processName(int64_t) { return ""; }
 
 void syncFolderOf(const std::string&) {
   // NTFS journals its own folder changes; folders cannot be flushed through a handle here.

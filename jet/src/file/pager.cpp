@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "file/journal.h"
 #include "file/os_file.h"
@@ -17,6 +19,11 @@ namespace {
 // and never meet the ranges the Jet engine itself locks.
 constexpr uint64_t kWriteLockByte = 0x7FFFFF00;
 constexpr uint64_t kReadGateByte = 0x7FFFFF01;
+// Taken exclusively by a writer from before it waits for the gate until its commit is done,
+// and shared for a moment by a reader on its way to the gate.
+constexpr uint64_t kPendingByte = 0x7FFFFF02;
+// Held shared by every open Pager, so that a lock refused can be told to be one of ours.
+constexpr uint64_t kPresenceByte = 0x7FFFFF03;
 
 // The part of page 0 that ties a journal to its file.
 constexpr size_t kTagBytes = layout::kHeaderIdentityLength;
@@ -24,13 +31,42 @@ constexpr size_t kTagBytes = layout::kHeaderIdentityLength;
 // Pages kept while a lock is held; a long scan must not pin the whole file in memory.
 constexpr size_t kCacheLimit = 4096;
 
+// The Pagers of this process, so that a commit can let the yieldable holds of another Pager of
+// the same file in the same thread go, which would otherwise wait for a thread that waits for it.
+struct Registered {
+  Pager* pager;
+  std::string path;
+  std::thread::id thread;
+};
+std::mutex registryMutex;
+std::vector<Registered>& registry() {
+  static std::vector<Registered> r;
+  return r;
+}
+
+void yieldOthers(const Pager* self, const std::string& path) {
+  std::vector<Pager*> others;
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    for (const Registered& r : registry())
+      if (r.pager != self && r.path == path && r.thread == std::this_thread::get_id()) others.push_back(r.pager);
+  }
+  for (Pager* p : others) p->yieldReads();
+}
+
 }  // namespace
 
-Pager::~Pager() { releaseAll(); }
+Pager::~Pager() {
+  releaseAll();
+  std::lock_guard<std::mutex> lock(registryMutex);
+  auto& r = registry();
+  r.erase(std::remove_if(r.begin(), r.end(), [this](const Registered& e) { return e.pager == this; }), r.end());
+}
 
-std::unique_ptr<Pager> Pager::open(const std::string& path, Access want) {
+std::unique_ptr<Pager> Pager::open(const std::string& path, Access want, unsigned lockTimeoutMs) {
   std::unique_ptr<Pager> p(new Pager());
   p->path_ = path;
+  p->lockTimeoutMs_ = lockTimeoutMs;
   p->init(want);
   return p;
 }
@@ -51,9 +87,14 @@ void Pager::init(Access want) {
     }
   }
   if (!file_) file_ = OsFile::open(path_, OsFile::Mode::ReadOnly);
+  file_->lock(kPresenceByte, 1, OsFile::Lock::Shared, false);  // best effort: only a hint for messages
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry().push_back({this, path_, std::this_thread::get_id()});
+  }
   refresh();
   if (os::exists(journalPath())) {
-    // A left-over journal: roll it back under the write lock (lockShared does exactly that).
+    // A left-over journal: roll it back under the write lock (taking the gate does exactly that).
     ReadLock lock(*this);
   }
 }
@@ -121,7 +162,7 @@ Pager::Page Pager::page(uint32_t n) {
                 path_ + ": page " + std::to_string(n) + " lies past the end of the file (" +
                     std::to_string(pageCount()) + " pages; truncated?)",
                 facts(n));
-  const bool locked = sharedDepth_ > 0 || haveWriteLock_;
+  const bool locked = gateHeld_ || haveWriteLock_;
   if (locked) {
     // Changed pages are in the cache too while it has room: one look-up for most reads.
     auto it = cache_.find(n);
@@ -157,75 +198,141 @@ bool Pager::takeLockOn(OsFile& file, uint64_t offset, bool exclusive, bool wait)
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
   unsigned pause = 1;
   while (!file.lock(offset, 1, kind, false)) {
-    if (std::chrono::steady_clock::now() > deadline)
-      throw Error(Error::Kind::Locked, path_ + ": another program keeps the database locked; try again later",
-                  facts({}, "lock"));
+    if (std::chrono::steady_clock::now() > deadline) lockedOut(file, offset);
     os::pause(pause);
     if (pause < 16) pause *= 2;
   }
   return true;
 }
 
+void Pager::lockedOut(OsFile& file, uint64_t offset) const {
+  Error::LockHolder who;
+  if (std::optional<int64_t> pid = file.lockHolder(offset, 1); pid && *pid > 0) {
+    who.pid = *pid;
+    who.program = os::processName(*pid);
+  }
+  // Our own presence lock converts to exclusive only when no other Pager has the file open.
+  if (file.lock(kPresenceByte, 1, OsFile::Lock::Exclusive, false))
+    file.lock(kPresenceByte, 1, OsFile::Lock::Shared, false);
+  else
+    who.sameEngine = true;
+  throw Error(Error::Kind::Locked, path_ + ": another program keeps the database locked; try again later",
+              facts({}, "lock"), std::move(who));
+}
+
 void Pager::releaseLock(uint64_t offset) { file_->unlock(offset, 1); }
 
-void Pager::lockShared() {
-  if (haveWriteLock_ || sharedDepth_++ > 0) return;
-  try {
-    for (;;) {
+void Pager::acquireGate() {
+  for (;;) {
+    // A writer that waits for the gate holds the pending byte: wait behind it.
+    takeLock(kPendingByte, false, true);
+    try {
       takeLock(kReadGateByte, false, true);
-      if (!os::exists(journalPath())) break;
-      // Hot journal (its writer would hold the gate exclusively if alive): roll it back, through
-      // a second, writable handle when this one is read-only.
-      releaseLock(kReadGateByte);
-      std::unique_ptr<OsFile> rw;
-      OsFile* w = writable_ ? file_.get() : nullptr;
-      if (!w) {
-        try {
-          rw = OsFile::open(path_, OsFile::Mode::ReadWrite);
-          w = rw.get();
-        } catch (const Error&) {
-          w = nullptr;
-        }
-      }
-      if (!w) {
-        // We cannot write the file: read the journal's original pages in place of the file's.
-        std::map<uint32_t, std::vector<uint8_t>> pages;
-        uint64_t size = 0;
-        if (loadJournal(pages, size)) {
-          overlay_ = std::move(pages);
-          overlaySize_ = size;
-          hasOverlay_ = true;
-        }
-        takeLock(kReadGateByte, false, true);
-        break;
-      }
-      takeLockOn(*w, kWriteLockByte, true, true);
+    } catch (...) {
+      releaseLock(kPendingByte);
+      throw;
+    }
+    releaseLock(kPendingByte);
+    gateHeld_ = true;
+    if (!os::exists(journalPath())) break;
+    // Hot journal (its writer would hold the gate exclusively if alive): roll it back, through
+    // a second, writable handle when this one is read-only.
+    releaseLock(kReadGateByte);
+    gateHeld_ = false;
+    std::unique_ptr<OsFile> rw;
+    OsFile* w = writable_ ? file_.get() : nullptr;
+    if (!w) {
       try {
-        takeLockOn(*w, kReadGateByte, true, true);
-        recover(*w);
-        w->unlock(kReadGateByte, 1);
+        rw = OsFile::open(path_, OsFile::Mode::ReadWrite);
+        w = rw.get();
+      } catch (const Error&) {
+        w = nullptr;
+      }
+    }
+    if (!w) {
+      // We cannot write the file: read the journal's original pages in place of the file's.
+      std::map<uint32_t, std::vector<uint8_t>> pages;
+      uint64_t size = 0;
+      if (loadJournal(pages, size)) {
+        overlay_ = std::move(pages);
+        overlaySize_ = size;
+        hasOverlay_ = true;
+      }
+      takeLock(kPendingByte, false, true);
+      try {
+        takeLock(kReadGateByte, false, true);
       } catch (...) {
-        w->unlock(kReadGateByte, 1);
-        w->unlock(kWriteLockByte, 1);
+        releaseLock(kPendingByte);
         throw;
       }
-      w->unlock(kWriteLockByte, 1);
-      releaseLock(kWriteLockByte);
+      releaseLock(kPendingByte);
+      gateHeld_ = true;
+      break;
     }
-  } catch (...) {
-    sharedDepth_ = 0;
-    throw;
+    takeLockOn(*w, kWriteLockByte, true, true);
+    try {
+      takeLockOn(*w, kPendingByte, true, true);
+      takeLockOn(*w, kReadGateByte, true, true);
+      recover(*w);
+    } catch (...) {
+      w->unlock(kReadGateByte, 1);
+      w->unlock(kPendingByte, 1);
+      w->unlock(kWriteLockByte, 1);
+      throw;
+    }
+    w->unlock(kReadGateByte, 1);
+    w->unlock(kPendingByte, 1);
+    w->unlock(kWriteLockByte, 1);
   }
   dropCache();
   refresh();
 }
 
-void Pager::unlockShared() {
-  if (haveWriteLock_ || sharedDepth_ == 0) return;
-  if (--sharedDepth_ == 0) {
-    releaseLock(kReadGateByte);
-    cache_.clear();
+void Pager::lockShared() {
+  ++sharedDepth_;
+  // Inside our own transaction reads need no gate: no one else can commit.
+  if (gateHeld_ || haveWriteLock_) return;
+  try {
+    acquireGate();
+  } catch (...) {
+    --sharedDepth_;
+    throw;
   }
+}
+
+void Pager::unlockShared() {
+  if (sharedDepth_ == 0) return;
+  if (--sharedDepth_ > 0 || !gateHeld_) return;
+  if (inTransaction_) return;  // the commit takes the gate anyway; it gives it up at the end
+  releaseLock(kReadGateByte);
+  gateHeld_ = false;
+  cache_.clear();
+}
+
+void Pager::holdYieldable() {
+  lockShared();
+  ++yieldableDepth_;
+}
+
+void Pager::releaseYieldable() {
+  if (yieldableDepth_ == 0) return;
+  --yieldableDepth_;
+  unlockShared();
+}
+
+bool Pager::yieldReads() {
+  if (!gateHeld_ || haveWriteLock_ || sharedDepth_ == 0 || sharedDepth_ != yieldableDepth_) return false;
+  releaseLock(kReadGateByte);
+  gateHeld_ = false;
+  cache_.clear();
+  return true;
+}
+
+bool Pager::writerWaiting() {
+  if (!gateHeld_ || haveWriteLock_) return false;
+  if (!file_->lock(kPendingByte, 1, OsFile::Lock::Shared, false)) return true;
+  file_->unlock(kPendingByte, 1);
+  return false;
 }
 
 Pager::ReadLock::ReadLock(const Pager& p) : p_(const_cast<Pager&>(p)) { p_.lockShared(); }
@@ -274,16 +381,27 @@ void Pager::recover(OsFile& file) {
 void Pager::begin() {
   if (inTransaction_) throw Error(Error::Kind::Io, path_ + ": a transaction is already open", facts());
   if (!writable_) throw Error(Error::Kind::ReadOnly, path_ + ": opened read-only: " + readOnlyReason_, facts());
-  if (sharedDepth_ > 0)
-    throw Error(Error::Kind::Io, path_ + ": cannot start writing while a read of the same file is in progress",
-                facts());
+  if (gateHeld_) {
+    // Under a read hold no one can have committed since it began, so what it read stays true,
+    // unless another process is in the middle of a transaction: it will need the gate.
+    if (file_->lock(kWriteLockByte, 1, OsFile::Lock::Exclusive, false)) {
+      haveWriteLock_ = true;
+      fileSize_ = file_->size();
+      originalSize_ = fileSize_;
+      inTransaction_ = true;
+      return;
+    }
+    if (!yieldReads()) lockedOut(*file_, kWriteLockByte);
+  }
   takeLock(kWriteLockByte, true, true);
   haveWriteLock_ = true;
   try {
     if (os::exists(journalPath())) {
+      takeLock(kPendingByte, true, true);
       takeLock(kReadGateByte, true, true);
       recover(*file_);
       releaseLock(kReadGateByte);
+      releaseLock(kPendingByte);
     }
     dropCache();
     fileSize_ = file_->size();
@@ -291,6 +409,7 @@ void Pager::begin() {
       throw Error(Error::Kind::Format, path_ + ": the file size is not a whole number of pages", facts());
   } catch (...) {
     releaseLock(kReadGateByte);
+    releaseLock(kPendingByte);
     releaseLock(kWriteLockByte);
     haveWriteLock_ = false;
     throw;
@@ -347,7 +466,19 @@ void Pager::commit() {
     return;
   }
   try {
-    takeLock(kReadGateByte, true, true);
+    takeLock(kPendingByte, true, true);
+    pendingHeld_ = true;
+    // Readers of this file in this thread cannot let go while we wait: let their holds go now.
+    yieldOthers(this, path_);
+    const bool hadShared = gateHeld_;
+    try {
+      takeLock(kReadGateByte, true, true);
+    } catch (...) {
+      // A refused upgrade keeps the shared gate (taken back where the system converts by hand).
+      if (hadShared && !file_->lock(kReadGateByte, 1, OsFile::Lock::Shared, false)) gateHeld_ = false;
+      throw;
+    }
+    gateHeld_ = true;
   } catch (...) {
     rollback();
     throw;
@@ -388,14 +519,22 @@ void Pager::rollback() {
 
 void Pager::releaseAll() noexcept {
   try {
-    if (inTransaction_ || haveWriteLock_) {
-      if (file_) {
+    if (file_ && haveWriteLock_) {
+      if (sharedDepth_ > 0) {
+        // A read hold goes on: the gate goes back to shared (or is taken, if it was let go or
+        // never held; no one else can commit while we still hold the write lock).
+        gateHeld_ = file_->lock(kReadGateByte, 1, OsFile::Lock::Shared, false);
+        if (!gateHeld_) ++generation_;
+      } else if (gateHeld_) {
         releaseLock(kReadGateByte);
-        releaseLock(kWriteLockByte);
+        gateHeld_ = false;
       }
+      if (pendingHeld_) releaseLock(kPendingByte);
+      releaseLock(kWriteLockByte);
     }
   } catch (...) {
   }
+  pendingHeld_ = false;
   inTransaction_ = false;
   haveWriteLock_ = false;
   cache_.clear();

@@ -5,16 +5,23 @@
 // through it.
 //
 // Protocol (all locks are byte-range locks far past any data, so they never cover pages):
-// - A writer holds the write lock for its whole transaction. At commit it also takes the read
-//   gate exclusively, writes the journal (the original bytes of every page it changes, plus the
-//   original file size), syncs it, writes the database, syncs it and removes the journal: the
-//   removal is the commit. A journal therefore exists only while its writer holds the read gate
-//   exclusively, or after that writer died (a "hot" journal).
-// - A reader holds the read gate shared for the duration of one read operation (ReadLock), so
-//   it never sees a commit in progress. Finding a journal while holding the gate means the
-//   writer died: the reader takes the write lock and rolls the journal back before reading.
-// - The page cache is dropped whenever a lock is taken, so every reader and writer sees what
-//   other processes committed. Pages are cached only while a lock is held; inside a
+// - A writer holds the write lock for its whole transaction. At commit it takes the pending
+//   byte and then the read gate exclusively, writes the journal (the original bytes of every
+//   page it changes, plus the original file size), syncs it, writes the database, syncs it and
+//   removes the journal: the removal is the commit. A journal therefore exists only while its
+//   writer holds the read gate exclusively, or after that writer died (a "hot" journal).
+// - A reader holds the read gate shared while it reads: for one read operation (ReadLock), for
+//   a whole scan, or for as long as a holder of the reads wants one state of the file (the
+//   catalogue while it shows rows). So every read made under one hold sees one state, never a
+//   commit in progress or half of two. To take the gate, a reader first takes the pending byte
+//   shared for a moment: a writer that waits for the gate holds it exclusively, so new readers
+//   queue behind it and a stream of readers cannot starve it; and a holder of the reads sees
+//   from the pending byte that a writer waits (writerWaiting()) and lets go.
+// - Finding a journal while holding the gate means the writer died: the reader takes the write
+//   lock and rolls the journal back before reading.
+// - The page cache is dropped whenever the gate or the write lock is taken anew, so every
+//   reader and writer sees what other processes committed; generation() counts those times.
+//   While a hold lasts nothing is dropped: no one else can have committed. Inside a
 //   transaction a page reads as the transaction changed it.
 #pragma once
 
@@ -45,7 +52,7 @@ class Pager {
   // the file opens read-only and readOnlyReason() says why. Throws Error(Io) when the file
   // cannot be opened at all. A journal left by a writer that died is rolled back first (when
   // the file cannot be written, its original pages are read from the journal instead).
-  static std::unique_ptr<Pager> open(const std::string& path, Access want);
+  static std::unique_ptr<Pager> open(const std::string& path, Access want, unsigned lockTimeoutMs = 30000);
 
   ~Pager();
   Pager(const Pager&) = delete;
@@ -78,14 +85,16 @@ class Pager {
   // The facts of an error about this file (and `page`), for callers that word it themselves.
   Error::Facts facts(std::optional<uint32_t> page = {}, const char* operation = "") const;
 
-  // Counts the times the file may have changed under us (a lock was taken after a gap); users
-  // that cache what they parsed compare it with the value they saw.
+  // Counts the times the file may have changed under us (the gate or the write lock was taken
+  // anew after a gap); users that cache what they parsed compare it with the value they saw.
+  // It stays the same while a hold lasts, this file's own transactions included.
   uint64_t generation() const { return generation_; }
   // Forgets the cached pages and looks at the file's size again (outside a transaction).
   void invalidate();
 
-  // Shared read lock for one read operation; nests, and is a no-op inside this file's own
-  // write transaction.
+  // Shared read lock for one read operation; nests, and needs no gate inside this file's own
+  // write transaction. Error(Locked) naming who holds it, where the system tells, when the
+  // gate cannot be had within the lock wait.
   class ReadLock {
    public:
     explicit ReadLock(const Pager& p);
@@ -96,10 +105,29 @@ class Pager {
    private:
     Pager& p_;
   };
+  // The same, by hand: every lockShared() is matched by one unlockShared().
+  void lockShared();
+  void unlockShared();
 
-  // Write transactions. begin() waits for the write lock (Error(Locked) after a long wait),
-  // rolls back a left-over journal and drops the cache. Changed and appended pages stay in
-  // memory until commit().
+  // A hold that may be let go for a writer (the reads a user looks at, as opposed to a scan that
+  // must finish on one state): while only such holds are in force, a commit of another Pager of
+  // this file in this thread lets the gate go (yieldReads) instead of waiting for it, and so does
+  // begin() when another process holds the write lock. The holder learns it from gateHeld() and
+  // generation(); its next read takes the gate anew.
+  void holdYieldable();
+  void releaseYieldable();
+  // Lets the gate go when only yieldable holds are in force; true when it did.
+  bool yieldReads();
+  // The gate is held (by a read hold or a transaction of ours).
+  bool gateHeld() const { return gateHeld_; }
+  // Another process (or Pager) waits to commit, or is committing, while we hold the gate.
+  bool writerWaiting();
+
+  // Write transactions. begin() waits for the write lock (Error(Locked) after the lock wait),
+  // rolls back a left-over journal and drops the cache; under a read hold it takes the write
+  // lock only if it is free (what the hold read stays true), and otherwise lets yieldable holds
+  // go or, under a scan, fails with Error(Locked). Changed and appended pages stay in memory
+  // until commit(), which keeps a read hold's gate, shared again, once it is done.
   void begin();
   bool inTransaction() const { return inTransaction_; }
   // The transaction's copy of page n, to change in place (made from the current bytes on
@@ -111,8 +139,9 @@ class Pager {
   void commit();
   void rollback();  // forgets the changes and releases the lock; never throws
 
-  // How long begin() and the read gate wait for another process (milliseconds).
+  // How long a lock is waited for before Error(Locked) (milliseconds).
   void setLockTimeout(unsigned ms) { lockTimeoutMs_ = ms; }
+  unsigned lockTimeout() const { return lockTimeoutMs_; }
 
  private:
   using Buffer = std::shared_ptr<std::vector<uint8_t>>;
@@ -124,9 +153,10 @@ class Pager {
   void remember(uint32_t n, const Buffer& buf);
   bool takeLock(uint64_t offset, bool exclusive, bool wait);
   bool takeLockOn(OsFile& file, uint64_t offset, bool exclusive, bool wait) const;
+  [[noreturn]] void lockedOut(OsFile& file, uint64_t offset) const;
   void releaseLock(uint64_t offset);
-  void lockShared();
-  void unlockShared();
+  // Takes the gate shared (through the pending byte), rolling back a hot journal first.
+  void acquireGate();
   void dropCache();
   // Rolls back a hot journal; the caller holds the write lock.
   void recover(OsFile& file);
@@ -146,7 +176,10 @@ class Pager {
   std::unique_ptr<OsFile> file_;
   unsigned lockTimeoutMs_ = 30000;
   uint64_t generation_ = 0;
-  int sharedDepth_ = 0;
+  int sharedDepth_ = 0;     // read holds in force: ReadLocks, scans, yieldable holds
+  int yieldableDepth_ = 0;  // of which yieldable
+  bool gateHeld_ = false;   // the gate is ours: shared, or exclusive while committing
+  bool pendingHeld_ = false;
   bool haveWriteLock_ = false;
   bool inTransaction_ = false;
   uint64_t originalSize_ = 0;         // file size when the transaction began
