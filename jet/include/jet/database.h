@@ -130,6 +130,10 @@ class Database {
   const std::string& path() const;
   bool writable() const;
   const std::string& readOnlyReason() const;
+  // The journal a writer that died left beside the file, when it could not be played back
+  // whole (damaged, or another file's): the pages it still held are restored, it is kept for
+  // recovery, and the file is read-only while it lies there. "" when there is none.
+  const std::string& keptJournal() const;
 
   Version version() const;
   uint8_t versionCode() const;  // header byte 0x14: 0 Jet3, 1 Jet4, 2.. ACE

@@ -468,8 +468,12 @@ std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode,
 }
 
 const std::string& Database::path() const { return impl_->path; }
-bool Database::writable() const { return impl_->writable; }
-const std::string& Database::readOnlyReason() const { return impl_->readOnlyReason; }
+// A journal kept while the file was open makes it read-only from then on.
+bool Database::writable() const { return impl_->writable && impl_->pager->writable(); }
+const std::string& Database::readOnlyReason() const {
+  return impl_->writable && !impl_->pager->writable() ? impl_->pager->readOnlyReason() : impl_->readOnlyReason;
+}
+const std::string& Database::keptJournal() const { return impl_->pager->keptJournal(); }
 Version Database::version() const { return impl_->format().version; }
 uint8_t Database::versionCode() const { return impl_->header.versionCode; }
 std::string Database::versionName() const { return versionNameOf(impl_->header.versionCode); }

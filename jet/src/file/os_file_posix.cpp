@@ -192,7 +192,13 @@ bool remove(const std::string& path) {
 bool linkNew(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return true;
   if (errno == EEXIST) return false;
-  const int e = errno;
+  int e = errno;
+  // File systems without hard links (FAT, some network shares): a move that replaces nothing.
+  if (e == EPERM || e == EOPNOTSUPP || e == ENOSYS || e == EMLINK) {
+    if (exists(to)) return false;
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    e = errno;
+  }
   throw Error(Error::Kind::Io, to + ": cannot create: " + errnoText(e), Error::Facts{to, {}, "link", e});
 }
 

@@ -234,7 +234,8 @@ void Pager::acquireGate() {
     }
     releaseLock(kPendingByte);
     gateHeld_ = true;
-    if (!os::exists(journalPath())) break;
+    // A journal kept as damaged stays; it is not rolled back again with every read.
+    if (!keptJournal_.empty() || !os::exists(journalPath())) break;
     // Hot journal (its writer would hold the gate exclusively if alive): roll it back, through
     // a second, writable handle when this one is read-only.
     releaseLock(kReadGateByte);
@@ -251,13 +252,13 @@ void Pager::acquireGate() {
     }
     if (!w) {
       // We cannot write the file: read the journal's original pages in place of the file's.
-      std::map<uint32_t, std::vector<uint8_t>> pages;
-      uint64_t size = 0;
-      if (loadJournal(pages, size)) {
-        overlay_ = std::move(pages);
-        overlaySize_ = size;
+      HotJournal j = readHotJournal();
+      if (j.usable) {
+        overlay_ = std::move(j.pages);
+        overlaySize_ = j.originalSize;
         hasOverlay_ = true;
       }
+      if (!j.whole) keepJournal();
       takeLock(kPendingByte, false, true);
       try {
         takeLock(kReadGateByte, false, true);
@@ -338,44 +339,57 @@ bool Pager::writerWaiting() {
 Pager::ReadLock::ReadLock(const Pager& p) : p_(const_cast<Pager&>(p)) { p_.lockShared(); }
 Pager::ReadLock::~ReadLock() { p_.unlockShared(); }
 
-bool Pager::loadJournal(std::map<uint32_t, std::vector<uint8_t>>& pages, uint64_t& originalSize) const {
-  auto j = OsFile::open(journalPath(), OsFile::Mode::ReadOnly);
-  std::vector<uint8_t> bytes(static_cast<size_t>(j->size()));
-  if (!bytes.empty() && j->readAt(0, bytes.data(), bytes.size()) != bytes.size()) return false;
-  JournalContents c;
-  if (!parseJournal(bytes, c)) return false;
-  if (pageSize_ && c.pageSize != pageSize_) return false;
-  // A journal of another file that had this name (the file was replaced meanwhile): not ours.
-  std::vector<uint8_t> first(c.pageSize);
-  if (file_->readAt(0, first.data(), first.size()) != first.size()) return false;
-  if (journalTag(first.data(), std::min<size_t>(first.size(), kTagBytes)) != c.fileTag) return false;
-  for (auto& [n, data] : c.pages) pages[n] = std::move(data);
-  originalSize = c.originalSize;
-  return true;
+Pager::HotJournal Pager::readHotJournal() const {
+  HotJournal h;
+  std::vector<uint8_t> bytes;
+  try {
+    auto j = OsFile::open(journalPath(), OsFile::Mode::ReadOnly);
+    bytes.resize(static_cast<size_t>(j->size()));
+    if (!bytes.empty() && j->readAt(0, bytes.data(), bytes.size()) != bytes.size()) return h;
+  } catch (const Error&) {
+    return h;  // unreadable: kept, as a damaged one is
+  }
+  JournalRead r = readJournal(bytes);
+  if (!r.headerIntact || (pageSize_ && r.contents.pageSize != pageSize_)) return h;
+  // A journal of another file that had this name is not applied to this one.
+  std::vector<uint8_t> first(r.contents.pageSize);
+  if (file_->readAt(0, first.data(), first.size()) != first.size()) return h;
+  if (journalTag(first.data(), std::min<size_t>(first.size(), kTagBytes)) != r.contents.fileTag) return h;
+  h.usable = true;
+  h.whole = r.whole();
+  h.originalSize = r.contents.originalSize;
+  const uint64_t ps = r.contents.pageSize;
+  for (auto& [n, data] : r.contents.pages)
+    if (static_cast<uint64_t>(n) * ps < h.originalSize) h.pages[n] = std::move(data);
+  return h;
 }
 
-void Pager::recover(OsFile& file) {
-  if (!os::exists(journalPath())) return;
-  std::map<uint32_t, std::vector<uint8_t>> pages;
-  uint64_t size = 0;
-  bool valid = false;
-  try {
-    valid = loadJournal(pages, size);
-  } catch (const Error&) {
-    valid = false;  // unreadable: it was never completed, so the database was not touched
-  }
-  if (valid) {
-    for (auto& [n, data] : pages) {
-      uint32_t ps = static_cast<uint32_t>(data.size());
-      file.writeAt(static_cast<uint64_t>(n) * ps, data.data(), data.size());
-    }
-    if (file.size() != size) file.truncate(size);
+void Pager::keepJournal() {
+  keptJournal_ = journalPath();
+  writable_ = false;
+  readOnlyReason_ = path_ + ": the last change was not completed, and its journal " + keptJournal_ +
+                    " is damaged or belongs to another file: both are kept for recovery and the file is read-only";
+}
+
+bool Pager::recover(OsFile& file) {
+  if (!os::exists(journalPath())) return true;
+  HotJournal j = readHotJournal();
+  if (j.usable) {
+    // Every intact original goes back, and the pages the transaction appended go.
+    for (auto& [n, data] : j.pages) file.writeAt(static_cast<uint64_t>(n) * data.size(), data.data(), data.size());
+    if (file.size() > j.originalSize) file.truncate(j.originalSize);
     file.sync();
+  }
+  hasOverlay_ = false;
+  overlay_.clear();
+  if (!j.whole) {
+    // Never removed unless played back whole: what it still holds may be all there is.
+    keepJournal();
+    return false;
   }
   os::remove(journalPath());
   os::syncFolderOf(journalPath());
-  hasOverlay_ = false;
-  overlay_.clear();
+  return true;
 }
 
 void Pager::begin() {
@@ -399,9 +413,10 @@ void Pager::begin() {
     if (os::exists(journalPath())) {
       takeLock(kPendingByte, true, true);
       takeLock(kReadGateByte, true, true);
-      recover(*file_);
+      const bool whole = recover(*file_);
       releaseLock(kReadGateByte);
       releaseLock(kPendingByte);
+      if (!whole) throw Error(Error::Kind::ReadOnly, readOnlyReason_, facts());
     }
     dropCache();
     fileSize_ = file_->size();
@@ -439,7 +454,7 @@ uint32_t Pager::append(const uint8_t* bytes) {
   return n;
 }
 
-void Pager::writeJournal() {
+void Pager::writeJournal(bool& placed) {
   JournalContents c;
   c.pageSize = pageSize_;
   c.originalSize = originalSize_;
@@ -453,9 +468,19 @@ void Pager::writeJournal() {
     c.pages.emplace_back(n, page);
   }
   std::vector<uint8_t> bytes = serializeJournal(c, os::randomSalt());
-  auto j = OsFile::open(journalPath(), OsFile::Mode::CreateNew);
-  j->writeAt(0, bytes.data(), bytes.size());
-  j->sync();
+  // Written whole under another name first: a journal under its own name is always complete,
+  // so nothing found there later is taken for one a writer had not finished.
+  const std::string unfinished = journalPath() + "-new";
+  os::remove(unfinished);  // left by a writer that died before its journal was done
+  {
+    auto j = OsFile::open(unfinished, OsFile::Mode::CreateNew);
+    j->writeAt(0, bytes.data(), bytes.size());
+    j->sync();
+  }
+  placed = os::linkNew(unfinished, journalPath());
+  os::remove(unfinished);
+  if (!placed)
+    throw Error(Error::Kind::Io, journalPath() + ": a journal is there already", Error::Facts{journalPath(), {}, "link", 0});
   os::syncFolderOf(journalPath());
 }
 
@@ -485,8 +510,7 @@ void Pager::commit() {
   }
   bool journalWritten = false;
   try {
-    writeJournal();
-    journalWritten = true;
+    writeJournal(journalWritten);
     // New pages first, then the pages that point at them (page order puts appended ones last,
     // so go backwards).
     for (auto it = dirty_.rbegin(); it != dirty_.rend(); ++it)
@@ -497,10 +521,8 @@ void Pager::commit() {
   } catch (...) {
     // Undo what reached the file while we still hold the locks, so nobody sees it half done.
     try {
-      if (journalWritten)
-        recover(*file_);
-      else
-        os::remove(journalPath());
+      if (journalWritten) recover(*file_);  // the database may have been touched
+      os::remove(journalPath() + "-new");
     } catch (...) {
       // The journal stays; the next opener rolls it back.
     }

@@ -62,6 +62,9 @@ class Pager {
   std::string journalPath() const { return path_ + "-journal"; }
   bool writable() const { return writable_; }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
+  // The journal of a change that could not be completed (damaged, or not this file's), kept
+  // beside the file, which is read-only while it lies there; "" when there is none.
+  const std::string& keptJournal() const { return keptJournal_; }
 
   // Reads the first `len` bytes of the file (the header page, before its format is known);
   // Error(Format) naming the file when it is shorter.
@@ -158,16 +161,27 @@ class Pager {
   // Takes the gate shared (through the pending byte), rolling back a hot journal first.
   void acquireGate();
   void dropCache();
-  // Rolls back a hot journal; the caller holds the write lock.
-  void recover(OsFile& file);
-  // Reads a journal's pages (false when it is incomplete, i.e. the database was not touched).
-  bool loadJournal(std::map<uint32_t, std::vector<uint8_t>>& pages, uint64_t& originalSize) const;
-  void writeJournal();
+  // A hot journal as it can be used: the original pages of its intact records and the size of
+  // the file before its transaction (usable: its header is intact and it is this file's), and
+  // whether that is all of it.
+  struct HotJournal {
+    bool usable = false, whole = false;
+    std::map<uint32_t, std::vector<uint8_t>> pages;
+    uint64_t originalSize = 0;
+  };
+  HotJournal readHotJournal() const;
+  // Rolls back a hot journal as far as it is intact; the caller holds the write lock. False when
+  // it was not whole: it is kept and the file is read-only from now on.
+  bool recover(OsFile& file);
+  void keepJournal();
+  // Writes the journal of the open transaction; `placed` once it lies under its own name.
+  void writeJournal(bool& placed);
   void releaseAll() noexcept;
 
   std::string path_;
   bool writable_ = false;
   std::string readOnlyReason_;
+  std::string keptJournal_;
   const Format* format_ = nullptr;
   uint16_t codePage_ = 0;
   uint32_t pageSize_ = 0;
