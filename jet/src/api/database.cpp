@@ -137,7 +137,7 @@ std::vector<uint8_t> catalogPages(Pager& src) {
   std::vector<uint8_t> bytes;
   TableDef def = readTableDef(src, kCatalogPage, "MSysObjects");
   bytes = def.raw;
-  for (uint32_t p : readUsageMap(src, def.ownedPagesPointer).pages) {
+  for (uint32_t p : ownedPages(src, def.ownedPagesPointer)) {
     auto buf = src.page(p);
     bytes.insert(bytes.end(), buf->begin(), buf->end());
   }
@@ -192,7 +192,7 @@ namespace {
 std::vector<Row> allRows(Table::Impl& t, const ReadOptions& opt) {
   std::vector<Row> rows;
   size_t used = 0;
-  for (uint32_t page : readUsageMap(t.pager(), t.definition().ownedPagesPointer).pages) t.readPage(page, opt, rows, used);
+  for (uint32_t page : ownedPages(t.pager(), t.definition().ownedPagesPointer)) t.readPage(page, opt, rows, used);
   rows.resize(used);
   return rows;
 }
@@ -348,7 +348,7 @@ int Table::columnIndex(const std::string& name) const {
 
 std::vector<uint32_t> Table::dataPages() const {
   JET_READ;
-  return readUsageMap(impl_->pager(), impl_->definition().ownedPagesPointer).pages;
+  return ownedPages(impl_->pager(), impl_->definition().ownedPagesPointer);
 }
 
 std::vector<RowId> Table::rowIdsOnPage(uint32_t page) const {
