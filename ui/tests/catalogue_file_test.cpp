@@ -1,8 +1,11 @@
 // The main window over a real catalogue file made by our writer: "Vložit" takes the current
 // record of the table, and the results match the worked examples.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTableView>
@@ -168,6 +171,39 @@ TEST(CatalogueFileGrid, AnEmptyFileIsToldInCzechWithTheEnginesWordsAsDetails) {
   EXPECT_TRUE(offer.text.contains(QString::fromUtf8("soubor je prázdný"))) << offer.text.toStdString();
   EXPECT_FALSE(offer.text.contains(QLatin1String("too short")));
   EXPECT_TRUE(offer.details.contains(QLatin1String("too short"))) << offer.details.toStdString();
+}
+
+// At start-up with the catalogue locked by another program, the window appears at once and says
+// the catalogue is busy, offering nothing to choose; once the lock is gone the grid fills.
+TEST(CatalogueFileGrid, ALockedCatalogueIsToldAtOnceAndFillsTheGridOnceFree) {
+  CatalogueFolder folder;
+  ASSERT_TRUE(folder.Make(true));
+  // Another program's lock on the engine's read gate (a byte far past the data).
+  const int fd = ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("org_mat.mdb"))).constData(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x7FFFFF01;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &fl), 0);
+  QElapsedTimer shown;
+  shown.start();
+  StartedProgram program;
+  EXPECT_LT(shown.elapsed(), 3000) << "the window must appear at once";
+  Settle();
+  EXPECT_TRUE(program.questions.offered.empty());
+  ASSERT_EQ(program.questions.told.size(), 1);
+  EXPECT_TRUE(program.questions.told[0].contains(QString::fromUtf8("uzamčený"))) << program.questions.told[0].toStdString();
+  EXPECT_FALSE(program.window().catalogueOpen());
+  ::close(fd);  // the lock goes with it
+  QElapsedTimer wait;
+  wait.start();
+  while (!program.window().catalogueOpen() && wait.elapsed() < 10000) QTest::qWait(20);
+  ASSERT_TRUE(program.window().catalogueOpen());
+  Settle();
+  EXPECT_EQ(program.window().grid->model()->index(0, 0).data().toString(), QStringLiteral("Fresh"));
+  EXPECT_EQ(program.questions.told.size(), 1);
 }
 
 // The traps a new user met in the first hour, on the main window over a real file.

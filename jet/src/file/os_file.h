@@ -53,6 +53,8 @@ void syncFolderOf(const std::string& path);
 // Why a writer cannot work beside `path` (the file read-only, the folder not writable for the
 // journal), or "" when it can.
 std::string writeRefusal(const std::string& path);
+// This process's id.
+int64_t processId();
 // The name of a running process, "" when the system does not tell.
 std::string processName(int64_t pid);
 // Sleeps a little while waiting for a lock.

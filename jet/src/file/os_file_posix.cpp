@@ -220,6 +220,8 @@ std::string writeRefusal(const std::string& path) {
   return "";
 }
 
+int64_t processId() { return static_cast<int64_t>(::getpid()); }
+
 std::string processName(int64_t pid) {
 #ifdef __linux__
   std::ifstream in("/proc/" + std::to_string(pid) + "/comm");

@@ -229,6 +229,7 @@ bool linkNew(const std::string& from, const std::string& to) {
               Error::Facts{to, {}, "MoveFileEx", static_cast<int>(e)});
 }
 
+int64_t processId() { return static_cast<int64_t>(GetCurrentProcessId()); }
 std::string processName(int64_t) { return ""; }
 
 void syncFolderOf(const std::string&) {

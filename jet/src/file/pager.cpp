@@ -37,6 +37,7 @@ struct Registered {
   Pager* pager;
   std::string path;
   std::thread::id thread;
+  int64_t process;  // a child made by fork has a copy of the list: not its Pagers
 };
 std::mutex registryMutex;
 std::vector<Registered>& registry() {
@@ -49,7 +50,8 @@ void yieldOthers(const Pager* self, const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(registryMutex);
     for (const Registered& r : registry())
-      if (r.pager != self && r.path == path && r.thread == std::this_thread::get_id()) others.push_back(r.pager);
+      if (r.pager != self && r.path == path && r.thread == std::this_thread::get_id() && r.process == os::processId())
+        others.push_back(r.pager);
   }
   for (Pager* p : others) p->yieldReads();
 }
@@ -90,7 +92,7 @@ void Pager::init(Access want) {
   file_->lock(kPresenceByte, 1, OsFile::Lock::Shared, false);  // best effort: only a hint for messages
   {
     std::lock_guard<std::mutex> lock(registryMutex);
-    registry().push_back({this, path_, std::this_thread::get_id()});
+    registry().push_back({this, path_, std::this_thread::get_id(), os::processId()});
   }
   refresh();
   if (os::exists(journalPath())) {
@@ -161,7 +163,7 @@ Pager::Page Pager::page(uint32_t n) {
     throw Error(Error::Kind::Format,
                 path_ + ": page " + std::to_string(n) + " lies past the end of the file (" +
                     std::to_string(pageCount()) + " pages; truncated?)",
-                facts(n));
+                facts(n, "read"));
   const bool locked = gateHeld_ || haveWriteLock_;
   if (locked) {
     // Changed pages are in the cache too while it has room: one look-up for most reads.

@@ -128,9 +128,11 @@ UsageMap readUsageMap(Pager& pager, uint32_t pointer) {
 std::vector<uint32_t> ownedPages(Pager& pager, uint32_t pointer) {
   UsageMap m = readUsageMap(pager, pointer);
   if (m.pastEnd)
-    pager.fail(m.pastEnd, "listed in the usage map on page " + std::to_string(m.mapPage) +
-                              " but past the end of the file (" + std::to_string(pager.pageCount()) +
-                              " pages; truncated?)");
+    throw Error(Error::Kind::Format,
+                pager.path() + ": page " + std::to_string(m.pastEnd) + ": listed in the usage map on page " +
+                    std::to_string(m.mapPage) + " but past the end of the file (" +
+                    std::to_string(pager.pageCount()) + " pages; truncated?)",
+                pager.facts(m.pastEnd, "read"));
   return std::move(m.pages);
 }
 
