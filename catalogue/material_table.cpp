@@ -63,13 +63,14 @@ void MaterialTable::open(const QString& fileName) {
     problem_ = {messages::isAFolder(path_), {}};
     return;
   }
-  openFile(fileName);
+  openFile(fileName, kLockWaitMs);
 }
 
-void MaterialTable::openFile(const QString& fileName) {
+void MaterialTable::openFile(const QString& fileName, unsigned lockWaitMs) {
   const std::string native = QFile::encodeName(path_).toStdString();
   try {
-    db_ = jet::Database::open(native, jet::OpenMode::ReadWrite, kLockWaitMs);
+    db_ = jet::Database::open(native, jet::OpenMode::ReadWrite, lockWaitMs);
+    db_->setLockWait(kLockWaitMs);
   } catch (const std::exception& e) {
     db_.reset();
     const auto* engine = dynamic_cast<const jet::Error*>(&e);
@@ -374,11 +375,14 @@ Message MaterialTable::busyMessage() const {
   return isOpen() ? messages::catalogueBusy(path_, busyError_) : problem_;
 }
 
-bool MaterialTable::tryHold() {
+bool MaterialTable::tryHold(unsigned waitMs) {
   if (!db_) return false;
   try {
+    db_->setLockWait(waitMs);
     db_->holdReads();
+    db_->setLockWait(kLockWaitMs);
   } catch (const jet::Error& e) {
+    db_->setLockWait(kLockWaitMs);
     readFailed(e);
     return false;
   }
@@ -391,7 +395,7 @@ bool MaterialTable::tryHold() {
 
 bool MaterialTable::ensureFresh() {
   if (!isOpen()) return false;
-  if (!fresh()) tryHold();
+  if (!fresh()) tryHold(kLockWaitMs);
   return fresh();
 }
 
@@ -415,18 +419,21 @@ void MaterialTable::watch() {
       const QString fileName = waiting_;
       const Message before = problem_;
       problem_ = {};
-      openFile(fileName);
+      openFile(fileName, kRetryWaitMs);
       if (!waiting_.isEmpty()) problem_ = before;
       else if (!problem_.isEmpty()) emit failure(problem_.text, problem_.details);
       if (db_) emit opened();
     }
-  } else if (!db_->readsHeld() || busy_ || db_->changeCount() != seen_) {
-    tryHold();
-  } else if (db_->writerWaiting()) {
-    // Another program waits to commit: let it, then read again what it changed.
-    scan_.reset();
-    db_->releaseReads();
-    tryHold();
+  } else {
+    if (db_->readsHeld() && db_->writerWaiting()) {
+      // Another program waits to commit: let it, then read again what it changed.
+      scan_.reset();
+      db_->releaseReads();
+      tryHold(kLockWaitMs);
+    } else if (!db_->readsHeld() || busy_ || db_->changeCount() != seen_) {
+      // While the lock is kept from us, a glance at a time: the window must not wait.
+      tryHold(busy_ ? kRetryWaitMs : kLockWaitMs);
+    }
   }
   if (busy_ && !busyTold_ && busySince_.elapsed() >= kBusyTellMs) {
     busyTold_ = true;
@@ -694,7 +701,7 @@ Message MaterialTable::commitEdit() {
       emit rowAppended(rowCount() - 1);
       // The new-record row it was is now a stored record, still current.
       if (row == currentRow_) emit currentChanged();
-      if (!fresh()) tryHold();  // the write had to wait for another program's
+      if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
       return {};
     }
     const std::optional<jet::RowId> id = editId_;
@@ -730,7 +737,7 @@ Message MaterialTable::commitEdit() {
   emit editingChanged();
   emit rowChanged(row);
   if (row == currentRow_) emit currentChanged();
-  if (!fresh()) tryHold();  // the write had to wait for another program's
+  if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
   return {};
 }
 

@@ -127,6 +127,7 @@ class MaterialTable : public QObject {
   void setEditorOpen(bool open);
 
   static constexpr unsigned kLockWaitMs = 250;  // a lock waited for at a time, on the window's thread
+  static constexpr unsigned kRetryWaitMs = 10;  // the same, while another program keeps it
   static constexpr int kWatchMs = 100;          // how often a waiting writer is looked for
   static constexpr int kBusyTellMs = 1000;      // a lock kept this long is told
 
@@ -163,13 +164,13 @@ class MaterialTable : public QObject {
   void failure(const QString& message, const QString& details);
 
  private:
-  void openFile(const QString& fileName);
+  void openFile(const QString& fileName, unsigned lockWaitMs);
   void waitForLock(const QString& fileName, const jet::Error& e);
   // The rows cached are of the state of the file held now.
   bool fresh() const;
   // Takes the read lock again if it was let go (and reads everything again when the file may
   // have changed); false when it cannot be had now.
-  bool tryHold();
+  bool tryHold(unsigned waitMs);
   // For the record operations: fresh, or made fresh now if the lock can be had.
   bool ensureFresh();
   void watch();

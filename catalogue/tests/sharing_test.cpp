@@ -174,6 +174,35 @@ TEST(CatalogueSharing, TheGridNeverShowsHalfAnotherProgramsTransaction) {
   EXPECT_GT(shown, 5);
 }
 
+// While a cell editor is open, another program still gets to commit; the rows keep their places
+// under the editor and are read again once it closes.
+TEST(CatalogueSharing, AWriterGetsInWhileACellEditorIsOpen) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  makeCatalogue(path, sampleMaterials());
+  MaterialTable table(EnglishNumberLocale());
+  table.open();
+  ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
+  table.setEditorOpen(true);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    try {
+      RunBatches(path, 1);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  EXPECT_TRUE(SpinUntil([&] { return ::waitpid(writer, &status, WNOHANG) == writer; }, 10))
+      << "the writer waited for the catalogue";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(table.rowCount(), 3);
+  table.setEditorOpen(false);
+  EXPECT_TRUE(SpinUntil([&] { return table.rowCount() == 3 + RowsOf(1); }));
+}
+
 // A lock another program takes on the engine's lock bytes is told as a lock, naming the program
 // the system names, within about a second; the window never waits long for it, the rows come
 // back once it is gone, and an edit is written then or refused with a message, never dropped.
