@@ -496,7 +496,21 @@ bool MaterialTable::moveTo(int row) {
   const int last = isReadOnly() ? rowCount() - 1 : rowCount();
   if (row < 0 || row > last) return false;
   if (row == currentRow_) return true;
+  // Writing the edit may read everything again (when it had to wait for another program's):
+  // the row asked for is then found where it is now.
+  const uint64_t state = seen_;
+  const bool toNewRow = row == rowCount();
+  std::optional<jet::RowId> target;
+  if (auto it = cacheByRow_.find(row); it != cacheByRow_.end()) target = it->second->id;
   if (!commitIfEditing()) return false;
+  if (seen_ != state) {
+    if (toNewRow) {
+      row = isReadOnly() ? rowCount() - 1 : rowCount();
+    } else if (target) {
+      if (const auto at = index_.positionOf(*target)) row = static_cast<int>(*at);
+    }
+    if (row < 0 || row > rowCount()) return false;
+  }
   refreshRow(row);
   setCurrent(row);
   return true;

@@ -203,6 +203,38 @@ TEST(CatalogueSharing, AWriterGetsInWhileACellEditorIsOpen) {
   EXPECT_TRUE(SpinUntil([&] { return table.rowCount() == 3 + RowsOf(1); }));
 }
 
+// Rows that another program removed before the ones on screen move up; leaving an edited row
+// for another still lands on the record clicked, wherever it is now.
+TEST(CatalogueSharing, AMoveLandsOnTheRecordAskedForAfterOthersChangedThePlaces) {
+  REQUIRE_WRITER();
+  WorkingFolder wf;
+  const QString path = wf.file("org_mat.mdb");
+  makeCatalogue(path, sampleMaterials());
+  MaterialTable table(CzechNumberLocale());
+  table.open();
+  ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
+  const QString second = BoundText((*table.valuesAt(1))[kSurovina], table.locale());
+  const QString third = BoundText((*table.valuesAt(2))[kSurovina], table.locale());
+  ASSERT_TRUE(table.moveTo(1));
+  EXPECT_EQ(table.setText(kVlhkost, "12"), "");
+  {
+    // Another copy of the program, in this very thread, removes the first record.
+    auto other = jet::Database::open(QFile::encodeName(path).toStdString(), jet::OpenMode::ReadWrite);
+    jet::Table& t = other->table("Tabulka1");
+    jet::Row first;
+    ASSERT_TRUE(t.scan().next(first));
+    t.remove(first.id);
+  }
+  ASSERT_TRUE(table.moveTo(2));
+  EXPECT_EQ(table.rowCount(), 2);
+  EXPECT_EQ(table.currentRow(), 1);
+  EXPECT_EQ(table.current().surovina, third);
+  const auto rows = readBack(path);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(QString::fromStdString(rows[0][kSurovina]), second);
+  EXPECT_EQ(rows[0][kVlhkost], "12");
+}
+
 // A lock another program takes on the engine's lock bytes is told as a lock, naming the program
 // the system names, within about a second; the window never waits long for it, the rows come
 // back once it is gone, and an edit is written then or refused with a message, never dropped.

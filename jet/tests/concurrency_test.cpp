@@ -110,6 +110,28 @@ TEST(Concurrency, AHoldKeepsOneStateUntilItLetsAWaitingWriterIn) {
   db->holdReads();
   EXPECT_TRUE(db->readsHeld());
   EXPECT_EQ(workload::readBatches(t).rbegin()->first, 2);
+
+  // A scan made inside the hold is part of it: once the hold is let go, it does not go on in
+  // another state of the file.
+  jet::Table& ot = other->table(workload::kBatchTable);
+  other->transaction([&] {
+    for (int i = 0; i < 1000; ++i)
+      ot.insert({jet::Value::longInt(100), jet::Value::longInt(i), jet::Value::longInt(0),
+                 jet::Value::text(std::string(250, 'p'))});
+  });
+  db->holdReads();
+  jet::Cursor cur = t.scan();
+  jet::Row row;
+  ASSERT_TRUE(cur.next(row));
+  ot.insert({jet::Value::longInt(101), jet::Value::longInt(0), jet::Value::longInt(0), jet::Value::text("x")});
+  EXPECT_FALSE(db->readsHeld());
+  try {
+    while (cur.next(row)) {
+    }
+    ADD_FAILURE() << "the scan went on in another state of the file";
+  } catch (const jet::Error& e) {
+    EXPECT_EQ(e.kind(), jet::Error::Kind::Locked) << e.what();
+  }
 }
 
 TEST(Concurrency, TwoHandlesInOneProcessExcludeEachOther) {

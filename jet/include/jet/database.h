@@ -36,7 +36,9 @@ struct ImplAccess;  // the engine's own way in (and its tests')
 // holds the read lock from its making until it has returned the last row (or is destroyed), so
 // its rows are those of one state of the file: every transaction whole or not at all. A commit
 // of another process waits meanwhile, so read to the end or let the cursor go; a write of this
-// Database in between is seen from the next pages on. Rows are read a few data pages at a
+// Database in between is seen from the next pages on. Made while the Database holds the reads
+// (holdReads), it is part of that hold: once the hold is let go for a writer, its next rows
+// would be of another state, and next() fails with Error(Locked) instead. Rows are read a few data pages at a
 // time; memory stays that of a few pages' rows however large the table.
 class Cursor {
  public:

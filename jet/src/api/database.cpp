@@ -396,9 +396,10 @@ Value Table::readLong(const Value& value) const {
 
 Cursor::Cursor(const Table* table, ReadOptions options) : table_(table), options_(options) {
   Database::Impl& db = *table->impl_->db;
-  hold_ = std::make_shared<ReadScope>(db);
-  generation_ = db.pager->generation();
+  // Inside the Database's hold of the reads the scan is part of it (and may be let go with it).
+  if (!db.holdingReads) hold_ = std::make_shared<ReadScope>(db);
   pages_ = table->dataPages();
+  generation_ = db.pager->generation();
 }
 
 bool Cursor::next(Row& row) {
@@ -413,8 +414,9 @@ bool Cursor::next(Row& row) {
     // Several pages under one lock check: fewer definition checks, and still a memory bound of
     // a few pages' rows.
     ReadScope scope(*t.db);
-    // The lock was let go and taken again (a transaction of this Database had to wait for
-    // another process's): the rest of the pages would show another state than the first.
+    // The lock was let go and taken again (the Database's hold let go for a writer, or a
+    // transaction of this Database that had to wait for another process's): the rest of the
+    // pages would show another state than the first.
     if (t.db->pager->generation() != generation_)
       throw Error(Error::Kind::Locked, t.db->path + ": the table changed while it was read; read it again",
                   Error::Facts{t.db->path, {}, "scan", 0});
