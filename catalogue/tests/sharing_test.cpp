@@ -97,6 +97,20 @@ void RunBatches(const QString& path, int transactions) {
   }
 }
 
+// Another process running those transactions (it ends with 0 when all went well).
+pid_t StartWriter(const QString& path, int transactions) {
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    try {
+      RunBatches(path, transactions);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  return writer;
+}
+
 // What is wrong with rows seen together (moisture texts by transaction), "" when they are the
 // state after one whole transaction.
 std::string Whole(const std::map<int, std::vector<QString>>& byTxn) {
@@ -130,15 +144,7 @@ TEST(CatalogueSharing, TheGridNeverShowsHalfAnotherProgramsTransaction) {
   table.open();
   ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
   const int transactions = 150;
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    try {
-      RunBatches(path, transactions);
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  const pid_t writer = StartWriter(path, transactions);
   int status = -1, passes = 0, shown = 0;
   std::string wrong;
   // One look at every row, as a grid showing them all does; skipped while some cannot be read.
@@ -185,15 +191,7 @@ TEST(CatalogueSharing, AWriterGetsInWhileACellEditorIsOpen) {
   table.open();
   ASSERT_TRUE(table.isOpen()) << table.problem().toStdString();
   table.setEditorOpen(true);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    try {
-      RunBatches(path, 1);
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  const pid_t writer = StartWriter(path, 1);
   int status = -1;
   EXPECT_TRUE(SpinUntil([&] { return ::waitpid(writer, &status, WNOHANG) == writer; }, 10))
       << "the writer waited for the catalogue";
