@@ -421,7 +421,7 @@ QString lockHolder(const jet::Error& e, const QString& path) {
     if (!program.isEmpty()) return QStringLiteral("program „%1“ (proces %2)").arg(program).arg(who.pid);
     return QStringLiteral("jiný program (proces %1)").arg(who.pid);
   }
-  if (who.sameEngine) return QStringLiteral("jiný program, nejspíš jiná spuštěná kopie programu MURVELA,");
+  if (who.sameEngine) return QStringLiteral("jiný program (nejspíš jiná spuštěná kopie programu MURVELA)");
   return QStringLiteral("jiný program");
 }
 

@@ -28,8 +28,11 @@ constexpr uint64_t kPresenceByte = 0x7FFFFF03;
 // The part of page 0 that ties a journal to its file.
 constexpr size_t kTagBytes = layout::kHeaderIdentityLength;
 
-// Pages kept while a lock is held; a long scan must not pin the whole file in memory.
+// Pages kept while a lock is held; a long scan must not pin the whole file in memory. A
+// transaction reads its index and map pages again and again; readers, who may hold the lock
+// for as long as a window shows rows, need few pages more than once.
 constexpr size_t kCacheLimit = 4096;
+constexpr size_t kReadCacheLimit = 256;
 
 // The Pagers of this process, so that a commit can let the yieldable holds of another Pager of
 // the same file in the same thread go, which would otherwise wait for a thread that waits for it.
@@ -182,7 +185,7 @@ Pager::Page Pager::page(uint32_t n) {
 
 void Pager::remember(uint32_t n, const Buffer& buf) {
   // A bounded cache: scans touch each page once, definitions and maps are read again often.
-  if (cache_.size() >= kCacheLimit) cache_.clear();
+  if (cache_.size() >= (inTransaction_ ? kCacheLimit : kReadCacheLimit)) cache_.clear();
   cache_[n] = buf;
 }
 
