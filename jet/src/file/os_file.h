@@ -48,6 +48,9 @@ bool exists(const std::string& path);
 bool remove(const std::string& path);
 // Gives the file `from` the further name `to`; false when `to` exists. Never replaces a file.
 bool linkNew(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to` instead; false (and `from` left) when `to` exists.
+// Never replaces a file.
+bool moveNew(const std::string& from, const std::string& to);
 // Makes a change of the folder's entries (a file created or removed) durable.
 void syncFolderOf(const std::string& path);
 // Why a writer cannot work beside `path` (the file read-only, the folder not writable for the

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -200,6 +201,21 @@ bool linkNew(const std::string& from, const std::string& to) {
     e = errno;
   }
   throw Error(Error::Kind::Io, to + ": cannot create: " + errnoText(e), Error::Facts{to, {}, "link", e});
+}
+
+bool moveNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    const int e = errno;
+    throw Error(Error::Kind::Io, to + ": cannot create: " + errnoText(e), Error::Facts{to, {}, "rename", e});
+  }
+#endif
+  // File systems without an exclusive rename: a second name, then the first one gone.
+  if (!linkNew(from, to)) return false;
+  remove(from);
+  return true;
 }
 
 void syncFolderOf(const std::string& path) {

@@ -232,6 +232,14 @@ bool linkNew(const std::string& from, const std::string& to) {
 int64_t processId() { return static_cast<int64_t>(GetCurrentProcessId()); }
 std::string processName(int64_t) { return ""; }
 
+bool moveNew(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD e = GetLastError();
+  if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return false;
+  throw Error(Error::Kind::Io, to + ": cannot create: " + systemMessage(e),
+              Error::Facts{to, {}, "MoveFileEx", static_cast<int>(e)});
+}
+
 void syncFolderOf(const std::string&) {
   // NTFS journals its own folder changes; folders cannot be flushed through a handle here.
 }

@@ -476,16 +476,22 @@ void Pager::writeJournal(bool& placed) {
   // Written whole under another name first: a journal under its own name is always complete,
   // so nothing found there later is taken for one a writer had not finished.
   const std::string unfinished = journalPath() + "-new";
-  os::remove(unfinished);  // left by a writer that died before its journal was done
   {
-    auto j = OsFile::open(unfinished, OsFile::Mode::CreateNew);
+    std::unique_ptr<OsFile> j;
+    try {
+      j = OsFile::open(unfinished, OsFile::Mode::CreateNew);
+    } catch (const Error&) {
+      os::remove(unfinished);  // left by a writer that died before its journal was done
+      j = OsFile::open(unfinished, OsFile::Mode::CreateNew);
+    }
     j->writeAt(0, bytes.data(), bytes.size());
     j->sync();
   }
-  placed = os::linkNew(unfinished, journalPath());
-  os::remove(unfinished);
-  if (!placed)
+  placed = os::moveNew(unfinished, journalPath());
+  if (!placed) {
+    os::remove(unfinished);
     throw Error(Error::Kind::Io, journalPath() + ": a journal is there already", Error::Facts{journalPath(), {}, "link", 0});
+  }
   os::syncFolderOf(journalPath());
 }
 
