@@ -1,4 +1,5 @@
-// The current catalogue record as the texts of its eight bound fields.
+// The current catalogue record as the texts of its eight bound fields, and of the optional
+// fields where the table has them (optional_fields.h).
 #pragma once
 
 #include <QString>
@@ -17,6 +18,8 @@ struct MaterialRecord {
   QString mereno;
   QString fosfor;
   QString cn;
+  QString objemovaHmotnost;  // "" where the table has no such field
+  QString draslik;
 
   friend bool operator==(const MaterialRecord&, const MaterialRecord&) = default;
 };

@@ -104,6 +104,7 @@ void MaterialTable::openFile(const QString& fileName, unsigned lockWaitMs) {
     }
     binding_ = *check.binding;
     columns_ = table.columns();
+    optional_ = bindOptionalFields(columns_);
     if (!db_->keptJournal().empty()) {
       readOnly_ = {messages::readOnlyKeptJournal(QString::fromStdString(db_->keptJournal())),
                    QString::fromStdString(db_->readOnlyReason())};
@@ -182,6 +183,7 @@ void MaterialTable::close() {
   dropCache();
   index_.clear();
   table_ = nullptr;
+  optional_ = {};
   db_.reset();
   problem_ = {};
   readOnly_ = {};
@@ -220,7 +222,7 @@ void MaterialTable::dropCache() {
   scan_.reset();
 }
 
-std::optional<FieldValues> MaterialTable::readRow(jet::RowId id) {
+std::optional<FieldValues> MaterialTable::readRow(jet::RowId id, OptionalValues& optional) {
   std::optional<jet::Row> row;
   try {
     row = table_->fetch(id);
@@ -229,6 +231,7 @@ std::optional<FieldValues> MaterialTable::readRow(jet::RowId id) {
     return std::nullopt;
   }
   if (!row) return std::nullopt;
+  optional = optionalOf(*row);
   return fieldsOf(*row);
 }
 
@@ -241,7 +244,33 @@ FieldValues MaterialTable::fieldsOf(const jet::Row& row) const {
   return values;
 }
 
-bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values) {
+OptionalValues MaterialTable::optionalOf(const jet::Row& row) const {
+  OptionalValues values;
+  for (int f = 0; f < kOptionalFieldCount; ++f) {
+    const int c = optional_.column[static_cast<size_t>(f)];
+    if (c >= 0 && static_cast<size_t>(c) < row.values.size()) values[static_cast<size_t>(f)] = row.values[static_cast<size_t>(c)];
+  }
+  return values;
+}
+
+MaterialRecord MaterialTable::recordOf(const FieldValues& values, const OptionalValues& optional) const {
+  MaterialRecord r;
+  auto text = [&](int f) { return BoundText(values[static_cast<size_t>(f)], locale_); };
+  r.surovina = text(kSurovina);
+  r.vlhkost = text(kVlhkost);
+  r.organickeLatky = text(kOrganickeLatky);
+  r.uhlik = text(kUhlik);
+  r.dusik = text(kDusik);
+  r.mereno = text(kMereno);
+  r.fosfor = text(kFosfor);
+  r.cn = text(kCn);
+  r.objemovaHmotnost = BoundText(optional[kObjemovaHmotnost], locale_);
+  r.draslik = BoundText(optional[kDraslik], locale_);
+  return r;
+}
+
+bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values,
+                                OptionalValues& optional) {
   constexpr int kReach = 256;  // rows a cursor may skip to reach the one asked for
   const bool inStep = row == lastRead_ + 1;
   lastRead_ = row;
@@ -264,6 +293,7 @@ bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValue
       if (r.id == id) {
         scanRow_ = row;
         values = fieldsOf(r);
+        optional = optionalOf(r);
         return true;
       }
     }
@@ -284,13 +314,13 @@ const MaterialTable::Cached& MaterialTable::cached(int row, bool again) {
     if (!busy_) scheduleWatch();
     return unread_;
   }
-  Cached c{row, std::nullopt, std::nullopt};
+  Cached c{row, std::nullopt, std::nullopt, {}};
   try {
     c.id = index_.idAt(row);
   } catch (const jet::Error& e) {
     readFailed(e);
   }
-  if (c.id && (again || !readInOrder(row, *c.id, c.values))) c.values = readRow(*c.id);
+  if (c.id && (again || !readInOrder(row, *c.id, c.values, c.optional))) c.values = readRow(*c.id, c.optional);
   cache_.push_front(std::move(c));
   cacheByRow_[row] = cache_.begin();
   if (cache_.size() > kCachedRows) {
@@ -319,20 +349,10 @@ bool MaterialTable::hasCurrent() const {
 }
 
 MaterialRecord MaterialTable::current() const {
-  MaterialRecord r;
-  if (!isOpen() || currentRow_ < 0 || currentRow_ >= rowCount()) return r;
-  const auto& values = const_cast<MaterialTable*>(this)->cached(currentRow_).values;
-  if (!values) return r;
-  auto text = [&](int f) { return BoundText((*values)[static_cast<size_t>(f)], locale_); };
-  r.surovina = text(kSurovina);
-  r.vlhkost = text(kVlhkost);
-  r.organickeLatky = text(kOrganickeLatky);
-  r.uhlik = text(kUhlik);
-  r.dusik = text(kDusik);
-  r.mereno = text(kMereno);
-  r.fosfor = text(kFosfor);
-  r.cn = text(kCn);
-  return r;
+  if (!isOpen() || currentRow_ < 0 || currentRow_ >= rowCount()) return {};
+  const Cached& c = const_cast<MaterialTable*>(this)->cached(currentRow_);
+  if (!c.values) return {};
+  return recordOf(*c.values, c.optional);
 }
 
 // Read errors and a changed row count are met while drawing; they are acted on afterwards.
@@ -560,6 +580,7 @@ void MaterialTable::requery() {
   try {
     db_->invalidate();
     table_ = &db_->table(kCatalogueTableName);
+    optional_ = bindOptionalFields(table_->columns());
     index_.reset(*table_);
     lastCount_ = table_->rowCount();
     seen_ = db_->changeCount();
@@ -701,12 +722,15 @@ Message MaterialTable::commitEdit() {
   scan_.reset();  // a scan's lock would keep a writer of another program waiting for this one
   try {
     if (adding_) {
-      std::vector<jet::Value> values(columns_.size());
-      for (int f = 0; f < kFieldCount; ++f)
-        if (pendingValue_[static_cast<size_t>(f)])
-          values[static_cast<size_t>(binding_.column[static_cast<size_t>(f)])] = *pendingValue_[static_cast<size_t>(f)];
       jet::RowId id;
-      db_->transaction([&] { id = table_->insert(values); });
+      db_->transaction([&] {
+        // Sized under the lock: columns another program added since are part of the row.
+        std::vector<jet::Value> values(table_->columns().size());
+        for (int f = 0; f < kFieldCount; ++f)
+          if (pendingValue_[static_cast<size_t>(f)])
+            values[static_cast<size_t>(binding_.column[static_cast<size_t>(f)])] = *pendingValue_[static_cast<size_t>(f)];
+        id = table_->insert(values);
+      });
       index_.append(id);
       ++lastCount_;
       scan_.reset();
@@ -779,6 +803,158 @@ bool MaterialTable::countChanged() {
   } catch (const jet::Error&) {
     return true;
   }
+}
+
+// --- The optional fields
+
+std::vector<MaterialTable::NamedRecord> MaterialTable::recordsNamed(const QString& material) {
+  std::vector<NamedRecord> exact, folded;
+  if (!isOpen()) return exact;
+  const QString wanted = material.trimmed().toCaseFolded();
+  try {
+    jet::Cursor cursor = table_->scan();
+    jet::Row row;
+    while (cursor.next(row)) {
+      const FieldValues values = fieldsOf(row);
+      const jet::Value& name = values[kSurovina];
+      if (name.kind() != jet::Value::Kind::Text) continue;
+      const QString text = QString::fromStdString(name.asText());
+      const bool same = text == material;
+      if (!same && text.trimmed().toCaseFolded() != wanted) continue;
+      (same ? exact : folded).push_back({row.id, recordOf(values, optionalOf(row))});
+    }
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+    return {};
+  }
+  return exact.empty() ? folded : exact;
+}
+
+QString MaterialTable::addFieldsRefusal() const {
+  if (!isOpen()) return problem_.text;
+  if (isReadOnly()) return readOnly_.text + QLatin1Char('.');
+  switch (db_->version()) {
+    case jet::Version::Jet3:
+      return messages::addColumnsRefusedAccess97();
+    case jet::Version::Jet4:
+      break;
+    default:
+      return messages::addColumnsRefusedAccess2007();
+  }
+  try {
+    if (!table_->addColumnRefusal().empty()) return messages::addColumnsRefusedLongDefinition();
+  } catch (const jet::Error& e) {
+    return messages::engineReason(e, path_) + QLatin1Char('.');
+  }
+  return {};
+}
+
+Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& material,
+                                           const OptionalEdit& edit, bool addAbsent) {
+  if (!isOpen()) return {messages::editRefusedReadOnly(problem_.text), {}};
+  if (isReadOnly())
+    return {messages::editRefusedReadOnly(messages::readOnly(path_, readOnly_.text)), readOnly_.details};
+  std::vector<int> toAdd;
+  for (int f = 0; f < kOptionalFieldCount; ++f) {
+    if (!edit.edited[static_cast<size_t>(f)]) continue;
+    if (const auto& type = optional_.wrongType[static_cast<size_t>(f)]) {
+      return {messages::optionalFieldWrongKind(path_, optionalFieldLabel(f),
+                                               QString::fromStdString(jet::columnTypeName(*type))),
+              {}};
+    }
+    if (optional_.absent(f)) toAdd.push_back(f);
+  }
+  if (!toAdd.empty()) {
+    if (!addAbsent) {
+      QStringList fields;
+      for (int f : toAdd) fields << optionalFieldLabel(f);
+      return {messages::addOptionalFieldsQuestion(path_, fields), {}};
+    }
+    if (const QString why = addFieldsRefusal(); !why.isEmpty())
+      return {messages::addColumnsRefused(path_, why), {}};
+  }
+  bool gone = false;
+  std::optional<int> absent, wrongKind;  // met under the lock: another program changed the table
+  const OptionalBinding before = optional_;
+  scan_.reset();  // a scan's lock would keep a writer of another program waiting for this one
+  try {
+    db_->transaction([&] {
+      // The fields as the table has them now, whoever changed it since it was read.
+      OptionalBinding binding = bindOptionalFields(table_->columns());
+      std::vector<int> adding;
+      for (int f = 0; f < kOptionalFieldCount; ++f) {
+        if (!edit.edited[static_cast<size_t>(f)]) continue;
+        if (binding.wrongType[static_cast<size_t>(f)]) {
+          wrongKind = f;
+          return;
+        }
+        if (!binding.absent(f)) continue;
+        if (!addAbsent) {
+          absent = f;
+          return;
+        }
+        adding.push_back(f);
+      }
+      for (int f : adding) {
+        jet::ColumnSpec column;
+        column.name = optionalFieldName(f);
+        column.type = kOptionalFieldType;
+        table_->addColumn(column);
+      }
+      if (!adding.empty()) binding = bindOptionalFields(table_->columns());
+      // Under the lock: every other field keeps what is stored now, whoever wrote it.
+      std::optional<jet::Row> now = table_->fetch(id);
+      if (!now) {
+        gone = true;
+        return;
+      }
+      for (int f = 0; f < kOptionalFieldCount; ++f) {
+        if (!edit.edited[static_cast<size_t>(f)]) continue;
+        const std::optional<float>& v = edit.value[static_cast<size_t>(f)];
+        now->values.at(static_cast<size_t>(binding.column[static_cast<size_t>(f)])) =
+            v ? jet::Value::single(*v) : jet::Value::null();
+      }
+      table_->update(id, now->values);
+    });
+  } catch (const jet::Error& e) {
+    if (e.kind() == jet::Error::Kind::Format) {
+      damagedBy(e);
+      return problem_;
+    }
+    return messages::optionalWriteFailed(path_, e);
+  }
+  if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
+  try {
+    optional_ = bindOptionalFields(table_->columns());
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+  }
+  const bool rebound = optional_.column != before.column || optional_.wrongType != before.wrongType;
+  if (wrongKind) {
+    const jet::ColumnType type = optional_.wrongType[static_cast<size_t>(*wrongKind)].value_or(jet::ColumnType::Text);
+    return {messages::optionalFieldWrongKind(path_, optionalFieldLabel(*wrongKind),
+                                             QString::fromStdString(jet::columnTypeName(type))),
+            {}};
+  }
+  if (absent) return {messages::addOptionalFieldsQuestion(path_, {optionalFieldLabel(*absent)}), {}};
+  if (gone) return {messages::optionalRecordGone(material), {}};
+  // The record reads afresh wherever it shows next.
+  scan_.reset();
+  std::vector<int> rows;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->id == id || rebound) {
+      rows.push_back(it->row);
+      cacheByRow_.erase(it->row);
+      it = cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int row : rows) emit rowChanged(row);
+  if (std::find(rows.begin(), rows.end(), currentRow_) != rows.end()) emit currentChanged();
+  return {};
 }
 
 }  // namespace murvela

@@ -31,6 +31,7 @@
 #include "catalogue/material_fields.h"
 #include "catalogue/material_record.h"
 #include "catalogue/message.h"
+#include "catalogue/optional_fields.h"
 #include "catalogue/record_index.h"
 #include "core/number_locale.h"
 #include "jet/database.h"
@@ -38,6 +39,14 @@
 namespace murvela {
 
 using FieldValues = std::array<jet::Value, kFieldCount>;
+using OptionalValues = std::array<jet::Value, kOptionalFieldCount>;
+
+// Values for the optional fields of one record: only the fields `edited` are written, each
+// with its value (none: Null).
+struct OptionalEdit {
+  std::array<bool, kOptionalFieldCount> edited{};
+  std::array<std::optional<float>, kOptionalFieldCount> value{};
+};
 
 class MaterialTable : public QObject {
   Q_OBJECT
@@ -131,6 +140,26 @@ class MaterialTable : public QObject {
   static constexpr int kWatchMs = 100;          // how often a waiting writer is looked for
   static constexpr int kBusyTellMs = 1000;      // a lock kept this long is told
 
+  // --- The optional fields (optional_fields.h), read into MaterialRecord when present.
+  const OptionalBinding& optionalBinding() const { return optional_; }
+  // The records whose name is `material`: exactly as stored, else (when none is) trimmed and
+  // ignoring case; in physical order. Read with one scan of the table; empty on a read error,
+  // which failure() then tells.
+  struct NamedRecord {
+    jet::RowId id;
+    MaterialRecord record;
+  };
+  std::vector<NamedRecord> recordsNamed(const QString& material);
+  // Why the optional fields cannot be added to this catalogue (a Czech clause for
+  // messages::addColumnsRefused), "" when they can.
+  QString addFieldsRefusal() const;
+  // Writes the edited optional fields of record `id` (of `material`, for messages) in one
+  // transaction, re-reading the record under the lock so that its other fields keep what is
+  // stored now; with `addAbsent`, first adds the edited fields the table lacks. Nothing is
+  // written on a refusal; an empty message on success.
+  Message writeOptionalValues(jet::RowId id, const QString& material, const OptionalEdit& edit,
+                              bool addAbsent);
+
   // The sources of the named materials' values from the catalogue's optional table "Prameny"
   // (columns "surovina" and "prameny", text): material name to source text, for the names that
   // table holds (trimmed, matched exactly, else ignoring case). Empty when the catalogue has no
@@ -185,10 +214,12 @@ class MaterialTable : public QObject {
   void requery();
   void checkReadProblems();
   void scheduleCheck();
-  std::optional<FieldValues> readRow(jet::RowId id);
+  std::optional<FieldValues> readRow(jet::RowId id, OptionalValues& optional);
   FieldValues fieldsOf(const jet::Row& row) const;
+  OptionalValues optionalOf(const jet::Row& row) const;
+  MaterialRecord recordOf(const FieldValues& values, const OptionalValues& optional) const;
   // Rows read in order come from a cursor, which reads several pages under one lock.
-  bool readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values);
+  bool readInOrder(int row, jet::RowId id, std::optional<FieldValues>& values, OptionalValues& optional);
   bool countChanged();
   void clearPending();
 
@@ -209,6 +240,7 @@ class MaterialTable : public QObject {
   bool editorOpen_ = false;
   bool watchQueued_ = false;
   FieldBinding binding_;
+  OptionalBinding optional_;
   RecordIndex index_;
   int currentRow_ = -1;
 
@@ -217,11 +249,12 @@ class MaterialTable : public QObject {
     int row;
     std::optional<jet::RowId> id;
     std::optional<FieldValues> values;
+    OptionalValues optional{};
   };
   std::list<Cached> cache_;
   std::unordered_map<int, std::list<Cached>::iterator> cacheByRow_;
   const Cached& cached(int row, bool again = false);
-  const Cached unread_{-1, std::nullopt, std::nullopt};  // a row that cannot be read now
+  const Cached unread_{-1, std::nullopt, std::nullopt, {}};  // a row that cannot be read now
   std::optional<jet::Cursor> scan_;
   int scanRow_ = -1;  // the row the cursor returned last
   int lastRead_ = -2;  // the row read last

@@ -74,6 +74,10 @@ void MainWindow::onInsertClicked() {
     return;
   }
   const int16_t n = ledger.count();
+  // What the recipe sheet shows beyond the evaluation travels with the entry.
+  ledger.SetExtras(n, ReadMaterialExtras(record->organickeLatky.toStdString(),
+                                         record->objemovaHmotnost.toStdString(),
+                                         record->draslik.toStdString(), locale_));
   const QString label = FromUtf8(ledger.slot(n).label);
   entryList->setListItem(n - 1, label);
   // Marked in the list too, so that the arrow keys step from the entry shown; no pick.

@@ -1,5 +1,6 @@
 #include "ui/recipe_messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numeric_text.h"
@@ -139,7 +140,11 @@ std::string solverMessage(const SolverResult& result, const NumberLocale& locale
     case Status::Solved:
       return {};
     case Status::Approximate: {
-      std::string s = "Zadaná množství nedají cíl přesně; nejbližší návrh dává";
+      const bool buckets = !result.proposal.empty() && result.proposal.front().buckets &&
+                           std::any_of(result.proposal.begin(), result.proposal.end(),
+                                       [](const ProposedQuantity& p) { return p.changed; });
+      std::string s = buckets ? "Celé lžíce nedají cíl přesně; nejbližší návrh dává"
+                              : "Zadaná množství nedají cíl přesně; nejbližší návrh dává";
       const MixtureDisplay& d = result.evaluation.display;
       if (f.cnRatio) s += " C:N " + d.cnRatio.text.value_or("–");
       if (f.cnRatio && f.moisturePct) s += " a";
@@ -185,6 +190,17 @@ std::string solverMessage(const SolverResult& result, const NumberLocale& locale
     case Status::EmptyMixture:
       return "Cíl určuje jen poměr surovin, ne velikost zakládky. Zadejte množství aspoň jedné "
              "suroviny a ponechte ji nezaškrtnutou.";
+    case Status::NoBulkDensity: {
+      std::string names;
+      for (size_t i = 0; i < f.entries.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == f.entries.size() ? " a " : ", ") + material(f.entries[i]);
+      }
+      return "Návrh v lžících nakladače nelze spočítat: " + names +
+             (f.entries.size() == 1 ? " nemá" : " nemají") +
+             " objemovou hmotnost. Doplňte ji v údajích suroviny, nebo nechte návrh v tunách.";
+    }
+    case Status::InvalidBucket:
+      return "Objem lžíce nakladače musí být kladný, nejvýše 50 m³.";
   }
   return {};
 }
@@ -275,6 +291,133 @@ QString printFailed() {
 
 QString noMainWindow() {
   return QStringLiteral("Hlavní okno se směsí není otevřené, recepturu nelze změnit.");
+}
+
+QString volumeRefused(const QString& material, const QString& typed, VolumeStatus why, bool buckets) {
+  const QString what = buckets ? QStringLiteral("v lžících nakladače") : QStringLiteral("v m³");
+  switch (why) {
+    case VolumeStatus::NoDensity:
+      return QStringLiteral("Surovina „%1“ nemá objemovou hmotnost, množství %2 proto nelze "
+                            "převést na tuny. Doplňte objemovou hmotnost v údajích suroviny, nebo "
+                            "zadejte množství v tunách.")
+          .arg(material, what);
+    case VolumeStatus::BadBucket:
+      return QStringLiteral("Zadejte objem lžíce nakladače (kladné číslo, nejvýše 50 m³).");
+    case VolumeStatus::TooLarge:
+      return QStringLiteral("Množství „%1“ %2 suroviny „%3“ je příliš velké.").arg(typed, what, material);
+    case VolumeStatus::BadAmount:
+    case VolumeStatus::Converted:
+      break;
+  }
+  return QStringLiteral("„%1“ není množství %2: zadejte nezáporné číslo (např. 2,5).").arg(typed, what);
+}
+
+QString checkOutcome(CheckOutcome outcome) {
+  switch (outcome) {
+    case CheckOutcome::Met:
+      return QStringLiteral("splněno");
+    case CheckOutcome::NotMet:
+      return QStringLiteral("nesplněno");
+    case CheckOutcome::NoValue:
+      break;
+  }
+  return QStringLiteral("nelze posoudit");
+}
+
+namespace {
+
+const char* const kDecree = "vyhláška č. 474/2000 Sb., typ kompost";
+const char* const kCnSource = "CZ Biom: Optimalizace surovinové skladby kompostu";
+
+std::string missingNames(const std::vector<int>& entries, const RecipeSheet& sheet) {
+  std::string names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t row = static_cast<size_t>(entries[i] - 1);
+    const std::string name = row < sheet.rows.size() && !sheet.rows[row].material.empty()
+                                 ? quoted(sheet.rows[row].material)
+                                 : "položky " + std::to_string(entries[i]);
+    names += (i == 0 ? "" : i + 1 == entries.size() ? " a " : ", ") + name;
+  }
+  return names;
+}
+
+}  // namespace
+
+CheckWords checkWords(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale) {
+  const bool none = item.outcome == CheckOutcome::NoValue || !item.figure;
+  const auto figure = [&](const char* pattern, const char* unit) {
+    return none ? std::string("bez hodnoty")
+                : FormatPattern(static_cast<float>(item.figure.value_or(0)), pattern, locale) + unit;
+  };
+  const std::string decree = std::string(" (") + kDecree + ")";
+  switch (item.rule) {
+    case CompostRule::Combustibles:
+      return {"spalitelné (organické) látky v sušině nejméně " + number(kMinCombustiblesPct, 1, locale) +
+                  " %" + decree,
+              !item.missing.empty()
+                  ? "nelze spočítat, u " + missingNames(item.missing, sheet) + " chybí obsah organických látek"
+                  : figure("###0.0", " %")};
+    case CompostRule::Nitrogen:
+      return {"celkový dusík (N) v sušině nejméně " + number(kMinNitrogenPct, 1, locale) + " %" + decree,
+              figure("###0.00", " %")};
+    case CompostRule::CnRatio:
+      return {std::string("poměr C:N v doporučeném pásmu 30 až 35 (") + kCnSource + ")",
+              figure(item.figure.value_or(0) < 100 ? "###0.0" : "###0", "")};
+    case CompostRule::Moisture:
+      return {"vlhkost v pásmu " + number(band.low, 0, locale) + " až " + number(band.high, 0, locale) +
+                  " % nastaveném v Receptuře",
+              figure("###0", " %")};
+  }
+  return {};
+}
+
+std::string checkLine(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale) {
+  const CheckWords w = checkWords(item, sheet, band, locale);
+  return w.rule + ": " + w.figure;
+}
+
+QString checkNote() {
+  return QStringLiteral("Orientačně: směs surovin, ne posudek kompostu; o splnění rozhoduje rozbor "
+                        "hotového kompostu (vyhláška č. 474/2000 Sb., ČSN 46 5735).");
+}
+
+QString checkNoteDetails() {
+  return QStringLiteral("Kompostováním se složení směsi mění: organické látky ubývají a s nimi "
+                        "i poměr C:N. Požadavky vyhlášky platí pro hotový kompost.");
+}
+
+QString valueNotANumber(const QString& field, const QString& typed) {
+  return QStringLiteral("Pole „%1“: „%2“ není číslo. Zadejte číslo, nebo pole nechte prázdné.")
+      .arg(field, typed);
+}
+
+QString bulkDensityOutOfRange(const QString& typed) {
+  return QStringLiteral("Objemová hmotnost se zadává v tunách na metr krychlový (např. 0,65); %1 "
+                        "leží mimo rozsah 0 až 5 t/m³.")
+      .arg(typed);
+}
+
+QString potassiumOutOfRange(const QString& typed) {
+  return QStringLiteral("Obsah draslíku (K2O) se zadává v procentech, od 0 do 100; %1 mezi ně "
+                        "nepatří.")
+      .arg(typed);
+}
+
+QString noCatalogue() {
+  return QStringLiteral("Žádný katalog není otevřen, hodnoty nelze zapsat. Můžete je použít jen "
+                        "ve směsi (tlačítko „Použít ve směsi“).");
+}
+
+std::string bucketsText(double buckets, const NumberLocale& locale) {
+  const std::string n = number(buckets, 1, locale);
+  const double whole = std::round(buckets);
+  // 1 lžíce, 2–4 lžíce, 5 a víc lžic; a fraction: lžíce.
+  if (whole != std::round(buckets * 10) / 10) return n + " lžíce";
+  if (whole == 1) return n + " lžíce";
+  if (whole >= 2 && whole <= 4) return n + " lžíce";
+  return n + " lžic";
 }
 
 }  // namespace murvela::ui::recipe_messages

@@ -5,8 +5,11 @@
 #include <QString>
 #include <string>
 
+#include "core/compost_check.h"
 #include "core/number_locale.h"
+#include "core/quantity_by_volume.h"
 #include "core/recipe_file.h"
+#include "core/recipe_sheet.h"
 #include "core/recipe_solver.h"
 
 namespace murvela::ui::recipe_messages {
@@ -30,5 +33,30 @@ QString badDate(const QString& text);                   // the date box holds no
 QString pdfFailed(const QString& file);
 QString printFailed();
 QString noMainWindow();                                 // the mixture's window is gone
+
+// --- Volume and nutrients
+// A volume or bucket count typed for `material` that could not become tonnes.
+QString volumeRefused(const QString& material, const QString& typed, VolumeStatus why, bool buckets);
+// The check of the mixture against the compost limits: the outcome word; the rule with its
+// source, and the mixture's figure (or why there is none, naming the entries that lack a value
+// from `sheet`); checkLine is "rule: figure".
+QString checkOutcome(CheckOutcome outcome);
+struct CheckWords {
+  std::string rule;
+  std::string figure;
+};
+CheckWords checkWords(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale);
+std::string checkLine(const CompostCheckItem& item, const RecipeSheet& sheet, const MoistureBand& band,
+                      const NumberLocale& locale);
+QString checkNote();  // that this is guidance for the mixture, not a statement on the compost
+QString checkNoteDetails();  // why, for its tooltip
+// The material's values typed in the sheet's details: not a number, or out of range.
+QString valueNotANumber(const QString& field, const QString& typed);
+QString bulkDensityOutOfRange(const QString& typed);
+QString potassiumOutOfRange(const QString& typed);
+QString noCatalogue();  // no catalogue is open to write the values into
+// A buckets figure: "4 lžíce", "12 lžic", "2,5 lžíce".
+std::string bucketsText(double buckets, const NumberLocale& locale);
 
 }  // namespace murvela::ui::recipe_messages

@@ -1,6 +1,7 @@
 // The printed recipe sheet: one A4 page with the title, the pile, the date, the note, the
-// catalogue in use, the table with its totals, the three results with their band judgements
-// and the sources of the materials' values. The window gathers the texts as it shows them;
+// catalogue in use and the loader's bucket, the table with its totals, the three results with
+// their band judgements, the other contents of the dry matter, the check against the compost
+// limits and the sources of the materials' values. The window gathers the texts as it shows them;
 // this lays them out and paints them.
 #pragma once
 
@@ -19,8 +20,10 @@ struct RecipePrintout {
   QString date;       // as the window shows it
   QString note;       // lines separated by "\n"
   QString catalogue;  // the catalogue file in use (full path), empty when none is open
+  QString bucket;     // the loader's bucket the bucket column counts in ("1,5 m³")
   QStringList headings;
   std::vector<QStringList> rows;  // the entries, then the totals row (printed bold)
+  QList<int> textColumns;         // columns that read from the left (the others are figures)
   struct Result {
     QString heading;  // "Poměr C:N"
     QString value;    // as the result label shows it
@@ -30,6 +33,14 @@ struct RecipePrintout {
     QColor judgementColor;
   };
   std::vector<Result> results;
+  std::vector<Result> contents;  // N, K2O, organic matter of the dry matter
+  struct Check {
+    QString outcome;  // "splněno", "nesplněno", "nelze posoudit"
+    QString text;     // the figure, the rule and its source
+    QColor color;
+  };
+  std::vector<Check> checks;
+  QString checkNote;
   std::vector<std::pair<QString, QString>> sources;  // material, source text
 };
 

@@ -41,11 +41,16 @@ void RecipeSheetModel::setSheet(RecipeSheet sheet) {
       continue;
     }
     if (a.quantity != b.quantity) cell(row, kQuantity);
+    if (a.volume != b.volume) {
+      cell(row, kVolume);
+      cell(row, kBuckets);
+    }
     if (a.sharePct != b.sharePct) cell(row, kShare);
     if (a.dryMatter != b.dryMatter) cell(row, kDryMatter);
     if (a.carbon != b.carbon) cell(row, kCarbon);
-    if (a.nitrogen != b.nitrogen) cell(row, kNitrogen);
+    if (a.nitrogenKg != b.nitrogenKg) cell(row, kNitrogen);
     if (a.phosphateKg != b.phosphateKg) cell(row, kPhosphate);
+    if (a.potassiumKg != b.potassiumKg) cell(row, kPotassium);
     if (a.moisturePct != b.moisturePct) cell(row, kMoisture);
   }
   if (entryCount() > 0) {
@@ -57,9 +62,29 @@ void RecipeSheetModel::setSheet(RecipeSheet sheet) {
     }
     if (a.dryMatter != b.dryMatter) cell(totals, kDryMatter);
     if (a.carbon != b.carbon) cell(totals, kCarbon);
-    if (a.nitrogen != b.nitrogen) cell(totals, kNitrogen);
+    if (a.volume != b.volume) {
+      cell(totals, kVolume);
+      cell(totals, kBuckets);
+    }
+    if (a.nitrogenKg != b.nitrogenKg) cell(totals, kNitrogen);
     if (a.phosphateKg != b.phosphateKg) cell(totals, kPhosphate);
+    if (a.potassiumKg != b.potassiumKg) cell(totals, kPotassium);
   }
+}
+
+void RecipeSheetModel::setBucketSize(double cubicMetres) {
+  if (cubicMetres == bucket_) return;
+  bucket_ = cubicMetres;
+  if (rowCount() > 0) emit dataChanged(index(0, kBuckets), index(rowCount() - 1, kBuckets));
+}
+
+std::optional<double> RecipeSheetModel::buckets(const std::optional<double>& volume) const {
+  if (!volume || !(bucket_ > 0)) return std::nullopt;
+  return *volume / bucket_;
+}
+
+QString RecipeSheetModel::optionalNumber(const std::optional<double>& value, const char* pattern) const {
+  return value ? number(*value, pattern) : QStringLiteral("–");
 }
 
 QString RecipeSheetModel::number(double value, const char* pattern) const {
@@ -76,6 +101,10 @@ QString RecipeSheetModel::heading(int column) {
       return QStringLiteral("Surovina");
     case kQuantity:
       return QStringLiteral("Množství (t)");
+    case kVolume:
+      return QStringLiteral("Objem (m³)");
+    case kBuckets:
+      return QStringLiteral("Lžíce");
     case kShare:
       return QStringLiteral("Podíl (%)");
     case kDryMatter:
@@ -83,9 +112,11 @@ QString RecipeSheetModel::heading(int column) {
     case kCarbon:
       return QStringLiteral("Uhlík C (t)");
     case kNitrogen:
-      return QStringLiteral("Dusík N (t)");
+      return QStringLiteral("N (kg)");
     case kPhosphate:
       return QStringLiteral("P2O5 (kg)");
+    case kPotassium:
+      return QStringLiteral("K2O (kg)");
     case kBasis:
       return QStringLiteral("Základ");
     case kMoisture:
@@ -104,6 +135,10 @@ QString RecipeSheetModel::text(int row, int column) const {
         return QStringLiteral("Celkem");
       case kQuantity:
         return FromUtf8(QuantityLocaleText(static_cast<float>(t.quantity), locale_));
+      case kVolume:
+        return optionalNumber(t.volume, "###0.00");
+      case kBuckets:
+        return optionalNumber(buckets(t.volume), "###0.0");
       case kShare:
         return t.quantity > 0 ? number(100, "###0.0") : QStringLiteral("–");
       case kDryMatter:
@@ -111,9 +146,11 @@ QString RecipeSheetModel::text(int row, int column) const {
       case kCarbon:
         return number(t.carbon, "###0.00");
       case kNitrogen:
-        return number(t.nitrogen, "###0.000");
+        return number(t.nitrogenKg, "###0.0");
       case kPhosphate:
         return number(t.phosphateKg, "###0.0");
+      case kPotassium:
+        return optionalNumber(t.potassiumKg, "###0.0");
       default:
         return QString();
     }
@@ -127,6 +164,10 @@ QString RecipeSheetModel::text(int row, int column) const {
       return FromUtf8(r.material);
     case kQuantity:
       return FromUtf8(QuantityLocaleText(static_cast<float>(r.quantity), locale_));
+    case kVolume:
+      return optionalNumber(r.volume, "###0.00");
+    case kBuckets:
+      return optionalNumber(buckets(r.volume), "###0.0");
     case kShare:
       return r.sharePct ? number(*r.sharePct, "###0.0") : QStringLiteral("–");
     case kDryMatter:
@@ -134,9 +175,11 @@ QString RecipeSheetModel::text(int row, int column) const {
     case kCarbon:
       return number(r.carbon, "###0.00");
     case kNitrogen:
-      return number(r.nitrogen, "###0.000");
+      return number(r.nitrogenKg, "###0.0");
     case kPhosphate:
       return number(r.phosphateKg, "###0.0");
+    case kPotassium:
+      return optionalNumber(r.potassiumKg, "###0.0");
     case kBasis:
       return r.dryBasis ? QStringLiteral("sušina") : QStringLiteral("původní hmota");
     case kMoisture:
@@ -206,6 +249,15 @@ QVariant RecipeSheetModel::data(const QModelIndex& index, int role) const {
       if (column == kFree && !totals) return QStringLiteral("Množství smí „Dopočítat“ změnit");
       if (column == kQuantity && !totals)
         return QStringLiteral("Množství v tunách; změna platí i v hlavním okně");
+      if ((column == kVolume || column == kBuckets) && !totals) {
+        if (!sheet_.rows[static_cast<size_t>(row)].volume)
+          return QStringLiteral("Surovina nemá objemovou hmotnost; doplňte ji v údajích suroviny");
+        return column == kVolume
+                   ? QStringLiteral("Objem v m³; zapíše se jako tuny podle objemové hmotnosti")
+                   : QStringLiteral("Počet lžic nakladače; zapíše se jako tuny podle objemové hmotnosti");
+      }
+      if (column == kPotassium && !totals && !sheet_.rows[static_cast<size_t>(row)].potassiumKg)
+        return QStringLiteral("Surovina nemá obsah draslíku");
       return {};
     case Qt::AccessibleTextRole:
       if (column == kFree && !totals) {
@@ -218,7 +270,9 @@ QVariant RecipeSheetModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecipeSheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return heading(section);
+  // On the screen the unit goes under its heading, so that the figures' columns stay narrow.
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    return heading(section).replace(QStringLiteral(" ("), QStringLiteral("\n("));
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -227,7 +281,8 @@ Qt::ItemFlags RecipeSheetModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (isTotalsRow(index.row())) return f;
   if (index.column() == kFree) f |= Qt::ItemIsUserCheckable;
-  if (index.column() == kQuantity) f |= Qt::ItemIsEditable;
+  if (index.column() == kQuantity || index.column() == kVolume || index.column() == kBuckets)
+    f |= Qt::ItemIsEditable;
   return f;
 }
 
@@ -238,11 +293,18 @@ bool RecipeSheetModel::setData(const QModelIndex& index, const QVariant& value, 
     setFree(entry, value.toInt() == Qt::Checked);
     return true;
   }
-  if (index.column() == kQuantity && role == Qt::EditRole) {
-    if (quantityEdited) quantityEdited(entry, value.toString());
-    return true;
-  }
-  return false;
+  if (role != Qt::EditRole) return false;
+  const std::function<void(int, const QString&)>* edited =
+      index.column() == kQuantity ? &quantityEdited
+      : index.column() == kVolume ? &volumeEdited
+      : index.column() == kBuckets ? &bucketsEdited
+                                   : nullptr;
+  if (edited == nullptr) return false;
+  // A volume or bucket editor left as it was holds the rounded figure: entering it would move
+  // the quantity, so nothing is entered.
+  if (index.column() != kQuantity && value.toString() == text(index.row(), index.column())) return true;
+  if (*edited) (*edited)(entry, value.toString());
+  return true;
 }
 
 }  // namespace murvela::ui

@@ -1,12 +1,14 @@
 // The recipe sheet's table: one row per entry of the mixture and a totals row, from core's
 // figures (BuildRecipeSheet), as the user's locale writes numbers. The first column holds the
-// ticks of the entries the solver may change; the quantity column is edited, and an edit goes
-// to the main window's quantity box (the window hands it on).
+// ticks of the entries the solver may change; the quantity, volume and bucket columns are
+// edited, and an edit goes to the main window's quantity box as tonnes (the window converts
+// and hands it on). "–" where a material lacks the value a figure needs.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/number_locale.h"
@@ -22,11 +24,14 @@ class RecipeSheetModel : public QAbstractTableModel {
     kNumber,  // entry number
     kMaterial,
     kQuantity,   // t
+    kVolume,     // m³, with the material's bulk density
+    kBuckets,    // loader buckets of bucketSize() m³
     kShare,      // % of the total mass
     kDryMatter,  // t
     kCarbon,     // t
-    kNitrogen,   // t
+    kNitrogen,   // N, kg
     kPhosphate,  // P2O5, kg
+    kPotassium,  // K2O, kg
     kBasis,      // "sušina" or "původní hmota"
     kMoisture,   // %
     kColumnCount
@@ -52,8 +57,14 @@ class RecipeSheetModel : public QAbstractTableModel {
   void removeTicksOf(int entry);
   void clearTicks();
 
-  // Called with the entry and the text the user typed into its quantity cell.
+  // The loader's bucket, m³, that the bucket column counts in.
+  void setBucketSize(double cubicMetres);
+  double bucketSize() const { return bucket_; }
+
+  // Called with the entry and the text the user typed into its quantity, volume or bucket cell.
   std::function<void(int entry, const QString& text)> quantityEdited;
+  std::function<void(int entry, const QString& text)> volumeEdited;
+  std::function<void(int entry, const QString& text)> bucketsEdited;
   // Called when a tick changes.
   std::function<void()> ticksChanged;
 
@@ -66,10 +77,13 @@ class RecipeSheetModel : public QAbstractTableModel {
 
  private:
   QString number(double value, const char* pattern) const;
+  QString optionalNumber(const std::optional<double>& value, const char* pattern) const;
+  std::optional<double> buckets(const std::optional<double>& volume) const;
 
   const NumberLocale& locale_;
   RecipeSheet sheet_;
   std::vector<bool> free_;  // per entry
+  double bucket_ = 1;
 };
 
 }  // namespace murvela::ui

@@ -17,11 +17,14 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
 
 #include "core/numeric_text.h"
+#include "core/quantity_by_volume.h"
 #include "ui/file_dialogs.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
@@ -45,6 +48,10 @@ const QString kRecipeFilter = QStringLiteral("Receptura (*.csv);;Všechny soubor
 const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 const QString kBandLowKey = QStringLiteral("receptura/vlhkost_od");
 const QString kBandHighKey = QStringLiteral("receptura/vlhkost_do");
+// The bucket size: the last one set, and one per catalogue file under its percent-encoded path.
+const QString kBucketKey = QStringLiteral("receptura/objem_lzice");
+constexpr double kDefaultBucket = 1.5;  // m³, a common bucket of a farm loader
+constexpr int kContentsInterval = 40;   // ms between two drawings of the contents and the check
 // A recipe of 100 entries with long names and a long note stays far below this.
 constexpr qint64 kLargestRecipeFile = 4 * 1024 * 1024;
 
@@ -103,6 +110,16 @@ QLabel* SectionTitle(QWidget* parent, const QString& text) {
   return title;
 }
 
+#ifdef MURVELA_RECIPE_SOURCES
+// Whether the record gives the values an entry was inserted with (as AddEntry reads them).
+bool SameValues(const MaterialRecord& record, const MixtureSlot& slot, const NumberLocale& locale) {
+  const auto value = [&](const QString& text) { return ParseFieldNumber(ToUtf8(text), locale); };
+  return value(record.uhlik) == slot.carbonPct && value(record.dusik) == slot.nitrogenPct &&
+         value(record.fosfor) == slot.phosphatePct && value(record.vlhkost) == slot.moisturePct &&
+         (record.mereno != QStringLiteral("0")) == slot.dryBasis;
+}
+#endif
+
 void Show(Label* label, const QString& text, uint32_t color) {
   label->setForeColor(color);
   label->setCaption(text);
@@ -111,6 +128,64 @@ void Show(Label* label, const QString& text, uint32_t color) {
 }
 
 }  // namespace
+
+// The check's lines, placed by hand: per line the outcome in a column of its own, the rule with
+// its source, then the figure in what is left. The outcome and the figure, which change on
+// every quantity step, have fixed sizes, so a new text repaints them and lays out nothing;
+// the rule changes with the moisture band only, and place() then moves the figure after it.
+class CheckPanel : public QWidget {
+ public:
+  struct Line {
+    Label* outcome = nullptr;
+    QLabel* rule = nullptr;
+    Label* figure = nullptr;
+    QLabel* whole = nullptr;  // a line of one text (the note)
+  };
+  explicit CheckPanel(QWidget* parent) : QWidget(parent) {}
+  void setLines(std::vector<Line> lines) {
+    lines_ = std::move(lines);
+    setFixedHeight(lineHeight() * int(lines_.size()));
+    place();
+  }
+  QSize sizeHint() const override { return QSize(100, height()); }
+  QSize minimumSizeHint() const override { return QSize(0, height()); }
+  void place() {
+    int outcome = 0;
+    for (const Line& l : lines_) {
+      if (l.outcome == nullptr) continue;
+      for (const QString& word : {recipe_messages::checkOutcome(CheckOutcome::Met),
+                                  recipe_messages::checkOutcome(CheckOutcome::NotMet),
+                                  recipe_messages::checkOutcome(CheckOutcome::NoValue)}) {
+        outcome = std::max(outcome, l.outcome->fontMetrics().horizontalAdvance(word + QStringLiteral(": ")));
+      }
+    }
+    const int h = lineHeight();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      const int y = int(i) * h;
+      if (l.whole != nullptr) {
+        l.whole->setGeometry(0, y, width(), h);
+        continue;
+      }
+      l.outcome->setFixedSize(outcome, h);
+      l.outcome->move(0, y);
+      const int rule = l.rule->sizeHint().width();
+      l.rule->setGeometry(outcome, y, rule, h);
+      l.figure->setFixedSize(std::max(0, width() - outcome - rule), h);
+      l.figure->move(outcome + rule, y);
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  int lineHeight() const { return fontMetrics().lineSpacing() + 2; }
+  std::vector<Line> lines_;
+};
 
 RecipeWindow::RecipeWindow(Program& program, QuestionService& questions, FileDialogs& dialogs,
                            const NumberLocale& locale, Mixture& mixture)
@@ -121,6 +196,10 @@ RecipeWindow::RecipeWindow(Program& program, QuestionService& questions, FileDia
       locale_(locale),
       mixture_(mixture) {
   SetUpWindow(this, "recipeWindow", kCaption);
+  contentsTimer_ = new QTimer(this);
+  contentsTimer_->setSingleShot(true);
+  contentsTimer_->setInterval(kContentsInterval);
+  connect(contentsTimer_, &QTimer::timeout, this, &RecipeWindow::flushContents);
   buildLayout();
   connect(&program_, &Program::mixtureShown, this, &RecipeWindow::onMixtureShown);
   refresh();
@@ -128,7 +207,10 @@ RecipeWindow::RecipeWindow(Program& program, QuestionService& questions, FileDia
 
 RecipeWindow::~RecipeWindow() = default;
 
-QSize RecipeWindow::designSize() { return QSize(860, 660); }
+QSize RecipeWindow::designSize() { return QSize(980, 740); }
+
+// At design size, however tall the table would like to be: the table takes what is left.
+QSize RecipeWindow::sizeHint() const { return designSize().expandedTo(minimumSizeHint()); }
 
 void RecipeWindow::buildLayout() {
   auto* layout = new QVBoxLayout(this);
@@ -157,6 +239,8 @@ void RecipeWindow::buildLayout() {
   // The table.
   model = new RecipeSheetModel(locale_, this);
   model->quantityEdited = [this](int entry, const QString& text) { onQuantityEdited(entry, text); };
+  model->volumeEdited = [this](int entry, const QString& text) { onVolumeEdited(entry, text, false); };
+  model->bucketsEdited = [this](int entry, const QString& text) { onVolumeEdited(entry, text, true); };
   model->ticksChanged = [this] { clearProposal(); };
   table = new QTableView(this);
   table->setObjectName(QStringLiteral("recipeTable"));
@@ -175,8 +259,64 @@ void RecipeWindow::buildLayout() {
   removeButton = MakeButton(this, "removeButton", QStringLiteral("Odebrat položku"));
   removeButton->setToolTip(QStringLiteral("Odebere vybranou surovinu ze směsi"));
   tableActions->addWidget(removeButton);
-  tableActions->addStretch(1);
-  layout->addLayout(tableActions);
+  auto* bucketLabel = new QLabel(QStringLiteral("Objem lžíce nakladače:"), this);
+  bucketSizeBox = new QDoubleSpinBox(this);
+  bucketSizeBox->setObjectName(QStringLiteral("bucketSizeBox"));
+  bucketSizeBox->setAccessibleName(QStringLiteral("objem lžíce nakladače"));
+  bucketSizeBox->setDecimals(2);
+  bucketSizeBox->setRange(0.05, kLargestBucket);
+  bucketSizeBox->setSingleStep(0.1);
+  bucketSizeBox->setSuffix(QStringLiteral(" m³"));
+  bucketSizeBox->setToolTip(QStringLiteral("Pro sloupec „Lžíce“ a návrh v lžících; pamatuje si "
+                                           "ho každý katalog zvlášť"));
+  bucketLabel->setBuddy(bucketSizeBox);
+
+  // The selected entry's material, beside the table's action: the values beyond the catalogue
+  // grid's.
+  QHBoxLayout* details = tableActions;
+  details->addSpacing(16);
+  materialTitle = new QLabel(this);
+  materialTitle->setObjectName(QStringLiteral("materialTitle"));
+  materialTitle->setTextFormat(Qt::PlainText);
+  QFont titleFont = materialTitle->font();
+  titleFont.setBold(true);
+  materialTitle->setFont(titleFont);
+  materialTitle->setMaximumWidth(260);
+  bulkDensityBox = new QLineEdit(this);
+  bulkDensityBox->setObjectName(QStringLiteral("bulkDensityBox"));
+  bulkDensityBox->setAccessibleName(QStringLiteral("objemová hmotnost"));
+  bulkDensityBox->setToolTip(QStringLiteral("Objemová hmotnost suroviny, jak se nakládá: tuny na m³ "
+                                            "(např. 0,65); prázdné pole: bez hodnoty"));
+  potassiumBox = new QLineEdit(this);
+  potassiumBox->setObjectName(QStringLiteral("potassiumBox"));
+  potassiumBox->setAccessibleName(QStringLiteral("draslík, K2O"));
+  potassiumBox->setToolTip(QStringLiteral("Obsah draslíku jako K2O v %, na týž základ jako ostatní "
+                                          "obsahy suroviny; prázdné pole: bez hodnoty"));
+  for (QLineEdit* box : {bulkDensityBox, potassiumBox}) box->setMaximumWidth(80);
+  useInMixtureButton = MakeButton(this, "useInMixtureButton", QStringLiteral("Použít ve směsi"));
+  useInMixtureButton->setToolTip(QStringLiteral("Hodnoty platí pro tuto položku směsi a uloží se "
+                                                "s recepturou; katalog zůstane, jak je"));
+  writeToCatalogueButton =
+      MakeButton(this, "writeToCatalogueButton", QStringLiteral("Zapsat do katalogu…"));
+  writeToCatalogueButton->setToolTip(QStringLiteral("Zapíše hodnoty k surovině v katalogu a použije "
+                                                    "je ve směsi"));
+  auto* densityLabel = new QLabel(QStringLiteral("objemová hmotnost"), this);
+  densityLabel->setBuddy(bulkDensityBox);
+  auto* potassiumLabel = new QLabel(QStringLiteral("K<sub>2</sub>O"), this);
+  potassiumLabel->setBuddy(potassiumBox);
+  details->addWidget(materialTitle);
+  details->addStretch(1);
+  details->addWidget(densityLabel);
+  details->addWidget(bulkDensityBox);
+  details->addWidget(new QLabel(QStringLiteral("t/m³"), this));
+  details->addSpacing(8);
+  details->addWidget(potassiumLabel);
+  details->addWidget(potassiumBox);
+  details->addWidget(new QLabel(QStringLiteral("%"), this));
+  details->addSpacing(8);
+  details->addWidget(useInMixtureButton);
+  details->addWidget(writeToCatalogueButton);
+  layout->addLayout(details);
 
   // The results and their judgements, on the window's own ground, which the opaque figures
   // paint too.
@@ -210,7 +350,7 @@ void RecipeWindow::buildLayout() {
   phosphateUnit->setAccessibleName(QStringLiteral("% suš."));
   phosphateUnit->setForeColor(0x00808080);
   for (Label* l : {cnRatioValue, moistureValue, phosphateValue}) l->setFixedWidth(110);
-  for (Label* l : {cnRatioJudgement, moistureJudgement}) l->setFixedWidth(200);
+  for (Label* l : {cnRatioJudgement, moistureJudgement}) l->setFixedWidth(170);
 
   moistureBandLowBox = new QSpinBox(results);
   moistureBandLowBox->setObjectName(QStringLiteral("moistureBandLowBox"));
@@ -252,8 +392,66 @@ void RecipeWindow::buildLayout() {
   grid->addWidget(heading(QStringLiteral("P<sub>2</sub>O<sub>5</sub> v sušině")), 2, 0);
   grid->addWidget(phosphateValue, 2, 1);
   grid->addWidget(phosphateUnit, 2, 2);
+
+  // The other contents of the dry matter, smaller: figures of the sheet, not of the main window.
+  const auto content = [&](const char* name, const QString& description, const QString& title,
+                           int row) {
+    Label* value = MakeValue(results, name, description, 11, Label::Align::Right);
+    value->setFixedWidth(70);
+    auto* unit = MakeValue(results, (std::string(name) + "Unit").c_str(),
+                           QStringLiteral("jednotka ") + description, 11, Label::Align::Left);
+    unit->setCaption(QStringLiteral("% suš."));
+    unit->setAccessibleName(QStringLiteral("% suš."));
+    unit->setForeColor(0x00808080);
+    grid->addWidget(heading(title), row, 5);
+    grid->addWidget(value, row, 6);
+    grid->addWidget(unit, row, 7);
+    return value;
+  };
+  nitrogenValue = content("nitrogenValue", QStringLiteral("N v sušině"), QStringLiteral("N"), 0);
+  potassiumValue = content("potassiumValue", QStringLiteral("K2O v sušině"),
+                           QStringLiteral("K<sub>2</sub>O"), 1);
+  organicMatterValue = content("organicMatterValue", QStringLiteral("organické látky v sušině"),
+                               QStringLiteral("Organické látky"), 2);
   grid->setColumnStretch(4, 1);
   layout->addWidget(results);
+
+  // The mixture against the compost limits.
+  layout->addWidget(SectionTitle(this, QStringLiteral("Posouzení směsi (orientační)")));
+  checkPanel_ = new CheckPanel(this);
+  QWidget* check = checkPanel_;
+  static const char* const kCheckNames[] = {"checkCombustibles", "checkNitrogen", "checkCnRatio",
+                                            "checkMoisture"};
+  std::vector<CheckPanel::Line> lines;
+  for (size_t i = 0; i < checkFigures.size(); ++i) {
+    const QString name = QString::fromLatin1(kCheckNames[i]);
+    // Opaque, as the figures are: a new text repaints the label alone.
+    const auto part = [&](const QString& suffix) {
+      auto* label = new Label(check);
+      label->setObjectName(name + suffix);
+      label->setTextFormat(Qt::PlainText);
+      label->setOpaque(true);
+      label->setAttribute(Qt::WA_OpaquePaintEvent);
+      return label;
+    };
+    checkOutcomes[i] = part(QStringLiteral("Outcome"));
+    checkFigures[i] = part(QStringLiteral("Figure"));
+    checkRules[i] = new QLabel(check);
+    checkRules[i]->setObjectName(name + QStringLiteral("Rule"));
+    checkRules[i]->setTextFormat(Qt::PlainText);
+    lines.push_back({checkOutcomes[i], checkRules[i], checkFigures[i], nullptr});
+  }
+  auto* note = new QLabel(recipe_messages::checkNote(), check);
+  note->setToolTip(recipe_messages::checkNoteDetails());
+  note->setObjectName(QStringLiteral("checkNote"));
+  note->setWordWrap(true);
+  note->setAccessibleName(note->text());
+  QPalette grey = note->palette();
+  grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  note->setPalette(grey);
+  lines.push_back({nullptr, nullptr, nullptr, note});
+  checkPanel_->setLines(std::move(lines));
+  layout->addWidget(check);
 
   // The solver.
   layout->addWidget(SectionTitle(this, QStringLiteral("Dopočítat množství")));
@@ -280,6 +478,10 @@ void RecipeWindow::buildLayout() {
   moistureTargetBox->setSuffix(QStringLiteral(" %"));
   allowMoreTick = new QCheckBox(QStringLiteral("povolit víc než 100 t jedné suroviny"), solver);
   allowMoreTick->setObjectName(QStringLiteral("allowMoreTick"));
+  bucketsTick = new QCheckBox(QStringLiteral("v celých lžících"), solver);
+  bucketsTick->setObjectName(QStringLiteral("bucketsTick"));
+  bucketsTick->setToolTip(QStringLiteral("Navrhne celé lžíce nakladače (podle objemu lžíce a "
+                                         "objemové hmotnosti zaškrtnutých surovin)"));
   targets->addWidget(cnTargetTick);
   targets->addWidget(cnTargetBox);
   targets->addSpacing(16);
@@ -287,14 +489,22 @@ void RecipeWindow::buildLayout() {
   targets->addWidget(moistureTargetBox);
   targets->addSpacing(16);
   targets->addWidget(allowMoreTick);
+  targets->addSpacing(16);
+  targets->addWidget(bucketsTick);
   targets->addStretch(1);
   solverLayout->addLayout(targets);
   auto* hint = new QLabel(QStringLiteral("V prvním sloupci tabulky zaškrtněte suroviny, jejichž "
                                          "množství se smí změnit; ostatní zůstanou."),
                           solver);
   hint->setWordWrap(true);
-  solverLayout->addWidget(hint);
-  auto* solveActions = new QHBoxLayout;
+  auto* hintRow = new QHBoxLayout;
+  hintRow->addWidget(hint, 1);
+  hintRow->addWidget(bucketLabel);
+  hintRow->addWidget(bucketSizeBox);
+  solverLayout->addLayout(hintRow);
+  // The buttons above each other, the proposal beside them.
+  auto* proposalRow = new QHBoxLayout;
+  auto* solveActions = new QVBoxLayout;
   solveButton = MakeButton(solver, "solveButton", QStringLiteral("Dopočítat"));
   applyButton = MakeButton(solver, "applyButton", QStringLiteral("Použít"));
   applyButton->setEnabled(false);
@@ -302,7 +512,7 @@ void RecipeWindow::buildLayout() {
   solveActions->addWidget(solveButton);
   solveActions->addWidget(applyButton);
   solveActions->addStretch(1);
-  solverLayout->addLayout(solveActions);
+  proposalRow->addLayout(solveActions);
   proposalText = new QLabel(solver);
   proposalText->setObjectName(QStringLiteral("proposalText"));
   proposalText->setWordWrap(true);
@@ -312,7 +522,8 @@ void RecipeWindow::buildLayout() {
   proposalText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Room for a proposal of a few entries, so that nothing moves when one appears.
   proposalText->setMinimumHeight(proposalText->fontMetrics().lineSpacing() * 5);
-  solverLayout->addWidget(proposalText);
+  proposalRow->addWidget(proposalText, 1);
+  solverLayout->addLayout(proposalRow);
   layout->addWidget(solver);
 
   // The file and the print.
@@ -341,7 +552,7 @@ void RecipeWindow::buildLayout() {
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
   connect(moistureBandLowBox, &QSpinBox::valueChanged, this, &RecipeWindow::onBandChanged);
   connect(moistureBandHighBox, &QSpinBox::valueChanged, this, &RecipeWindow::onBandChanged);
-  for (QCheckBox* tick : {cnTargetTick, moistureTargetTick, allowMoreTick}) {
+  for (QCheckBox* tick : {cnTargetTick, moistureTargetTick, allowMoreTick, bucketsTick}) {
     connect(tick, &QCheckBox::toggled, this, [this] { clearProposal(); });
   }
   for (QDoubleSpinBox* box : {cnTargetBox, moistureTargetBox}) {
@@ -350,7 +561,16 @@ void RecipeWindow::buildLayout() {
   connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     removeButton->setEnabled(table->currentIndex().isValid() &&
                              table->currentIndex().row() < model->entryCount());
+    showMaterialDetails();
   });
+  connect(useInMixtureButton, &QPushButton::clicked, this, &RecipeWindow::onUseInMixtureClicked);
+  connect(writeToCatalogueButton, &QPushButton::clicked, this,
+          &RecipeWindow::onWriteToCatalogueClicked);
+  connect(bulkDensityBox, &QLineEdit::returnPressed, this, &RecipeWindow::onUseInMixtureClicked);
+  connect(potassiumBox, &QLineEdit::returnPressed, this, &RecipeWindow::onUseInMixtureClicked);
+  connect(bucketSizeBox, &QDoubleSpinBox::valueChanged, this, &RecipeWindow::onBucketSizeChanged);
+  connect(&program_, &Program::catalogueChanged, this, &RecipeWindow::loadBucketSize);
+  loadBucketSize();
 }
 
 // --- Following the mixture
@@ -375,16 +595,19 @@ void RecipeWindow::refresh() {
   model->setSheet(BuildRecipeSheet(mixture_.ledger, locale_));
   if (model->entryCount() != entries) fitColumns();
   renderResults();
+  scheduleContents();
   const QModelIndex current = table->currentIndex();
   removeButton->setEnabled(current.isValid() && current.row() < model->entryCount());
+  showMaterialDetails();
 }
 
 void RecipeWindow::fitColumns() {
   table->resizeColumnsToContents();
   // Room for the longer figures a quantity step may bring.
-  const int figure = table->fontMetrics().horizontalAdvance(QStringLiteral("00000,000")) + 12;
-  for (int c = RecipeSheetModel::kQuantity; c <= RecipeSheetModel::kPhosphate; ++c) {
-    table->setColumnWidth(c, std::max(table->columnWidth(c), figure));
+  const int quantity = table->fontMetrics().horizontalAdvance(QStringLiteral("00000,000")) + 12;
+  const int figure = table->fontMetrics().horizontalAdvance(QStringLiteral("0000,00")) + 12;
+  for (int c = RecipeSheetModel::kQuantity; c <= RecipeSheetModel::kPotassium; ++c) {
+    table->setColumnWidth(c, std::max(table->columnWidth(c), c == RecipeSheetModel::kQuantity ? quantity : figure));
   }
 }
 
@@ -441,6 +664,8 @@ void RecipeWindow::onBandChanged() {
   settings->setValue(kBandLowKey, moistureBandLowBox->value());
   settings->setValue(kBandHighKey, moistureBandHighBox->value());
   renderResults();
+  scheduleContents();
+  flushContents();
 }
 
 void RecipeWindow::closeEvent(QCloseEvent* event) {
@@ -498,6 +723,7 @@ void RecipeWindow::onSolveClicked() {
   if (moistureTargetTick->isChecked()) request.moisturePct = moistureTargetBox->value();
   request.freeEntries = model->freeEntries();
   request.maxQuantity = allowMoreTick->isChecked() ? kSolverLargestLimit : 100;
+  if (bucketsTick->isChecked()) request.bucketCubicMetres = bucketSizeBox->value();
   SolverResult result = SolveMixture(mixture_.ledger, request, locale_);
   const QString why = FromUtf8(recipe_messages::solverMessage(result, locale_));
   if (!result.hasProposal()) {
@@ -509,12 +735,21 @@ void RecipeWindow::onSolveClicked() {
     const MixtureSlot& slot = mixture_.ledger.slot(p.entry);
     const QString name = QStringLiteral("„%1“").arg(FromUtf8(std::string(MaterialName(slot))));
     const QString now = FromUtf8(QuantityLocaleText(slot.quantity, locale_));
+    // The same in buckets where the material has a bulk density.
+    const std::optional<double> buckets =
+        p.buckets ? p.buckets
+                  : BucketsOfTonnes(p.quantity, bucketSizeBox->value(), slot.extras.bulkDensity);
+    const QString inBuckets =
+        buckets ? QStringLiteral(" = %1 po %2 m³")
+                      .arg(FromUtf8(recipe_messages::bucketsText(*buckets, locale_)),
+                           FromUtf8(QuantityLocaleText(float(bucketSizeBox->value()), locale_)))
+                : QString();
     if (p.changed) {
-      lines << QStringLiteral("  %1. %2: %3 t (nyní %4 t)")
+      lines << QStringLiteral("  %1. %2: %3 t%4 (nyní %5 t)")
                    .arg(p.entry)
-                   .arg(name, FromUtf8(QuantityLocaleText(p.quantity, locale_)), now);
+                   .arg(name, FromUtf8(QuantityLocaleText(p.quantity, locale_)), inBuckets, now);
     } else {
-      lines << QStringLiteral("  %1. %2: beze změny, %3 t").arg(p.entry).arg(name, now);
+      lines << QStringLiteral("  %1. %2: beze změny, %3 t%4").arg(p.entry).arg(name, now, inBuckets);
     }
   }
   const MixtureDisplay& d = result.evaluation.display;
@@ -680,14 +915,18 @@ std::map<QString, QString> RecipeWindow::catalogueSources() const {
 #endif
 }
 
-RecipePrintout RecipeWindow::printout() const {
+RecipePrintout RecipeWindow::printout() {
+  flushContents();
   RecipePrintout p;
   p.pileName = pileNameBox->text();
   p.date = dateBox->text().trimmed();
   p.note = noteBox->toPlainText();
   p.catalogue = cataloguePath();
+  p.bucket = FromUtf8(QuantityLocaleText(float(bucketSizeBox->value()), locale_)) + QStringLiteral(" m³");
   for (int c = RecipeSheetModel::kNumber; c < RecipeSheetModel::kColumnCount; ++c) {
     p.headings << RecipeSheetModel::heading(c);
+    if (c == RecipeSheetModel::kMaterial || c == RecipeSheetModel::kBasis)
+      p.textColumns << c - RecipeSheetModel::kNumber;
   }
   for (int r = 0; r < model->rowCount(); ++r) {
     QStringList row;
@@ -705,6 +944,18 @@ RecipePrintout RecipeWindow::printout() const {
       {QStringLiteral("P2O5 v sušině"), phosphateValue->caption(), QStringLiteral("%"),
        ColorFromValue(phosphateValue->foreColor()), QString(), QColor()},
   };
+  for (const auto& [heading, label] : {std::pair{QStringLiteral("N v sušině"), nitrogenValue},
+                                       std::pair{QStringLiteral("K2O v sušině"), potassiumValue},
+                                       std::pair{QStringLiteral("Organické látky v sušině"), organicMatterValue}}) {
+    const bool value = label->caption() != QStringLiteral("–");
+    p.contents.push_back({heading, label->caption(), value ? QStringLiteral("%") : QString(),
+                          ColorFromValue(label->foreColor()), QString(), QColor()});
+  }
+  for (size_t i = 0; i < checkFigures.size(); ++i) {
+    p.checks.push_back({checkOutcomes[i]->caption(), checkRules[i]->text() + checkFigures[i]->caption(),
+                        ColorFromValue(checkOutcomes[i]->foreColor())});
+  }
+  p.checkNote = recipe_messages::checkNote();
   // Each material once, in the order of the mixture.
   const std::map<QString, QString> sources = catalogueSources();
   std::set<QString> listed;
@@ -749,6 +1000,291 @@ void RecipeWindow::onPrintClicked() {
   if (!PrintRecipe(printer, printout())) {
     questions_.tell(this, recipe_messages::printFailed(), messages::title());
   }
+}
+
+// --- Volume, contents and the material's own values
+
+QString RecipeWindow::bucketSizeKey() const {
+  const QString path = cataloguePath();
+  if (path.isEmpty()) return QString();
+  return kBucketKey + QStringLiteral("_katalog/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+void RecipeWindow::loadBucketSize() {
+  const std::unique_ptr<QSettings> settings = OpenSettings();
+  const QString key = bucketSizeKey();
+  bool ok = false;
+  double size = key.isEmpty() ? 0 : settings->value(key).toDouble(&ok);
+  if (!ok || !(size > 0 && size <= kLargestBucket)) size = settings->value(kBucketKey).toDouble(&ok);
+  if (!ok || !(size > 0 && size <= kLargestBucket)) size = kDefaultBucket;
+  loadingBucket_ = true;
+  bucketSizeBox->setValue(size);
+  loadingBucket_ = false;
+  model->setBucketSize(bucketSizeBox->value());
+}
+
+void RecipeWindow::onBucketSizeChanged() {
+  model->setBucketSize(bucketSizeBox->value());
+  clearProposal();
+  if (loadingBucket_) return;
+  const std::unique_ptr<QSettings> settings = OpenSettings();
+  settings->setValue(kBucketKey, bucketSizeBox->value());
+  if (const QString key = bucketSizeKey(); !key.isEmpty()) settings->setValue(key, bucketSizeBox->value());
+}
+
+void RecipeWindow::onVolumeEdited(int entry, const QString& text, bool buckets) {
+  if (entry < 1 || entry > mixture_.ledger.count()) return;
+  const MixtureSlot& slot = mixture_.ledger.slot(entry);
+  const QString material = FromUtf8(std::string(MaterialName(slot)));
+  const QString typed = text.trimmed();
+  const std::optional<double> amount = ParseAmount(ToUtf8(typed), locale_);
+  VolumeConversion converted{VolumeStatus::BadAmount};
+  if (amount) {
+    converted = buckets ? TonnesFromBuckets(*amount, bucketSizeBox->value(), slot.extras.bulkDensity)
+                        : TonnesFromVolume(*amount, slot.extras.bulkDensity);
+  } else if (!slot.extras.bulkDensity || !(*slot.extras.bulkDensity > 0)) {
+    converted.status = VolumeStatus::NoDensity;
+  }
+  if (!converted.converted()) {
+    questions_.tell(this, recipe_messages::volumeRefused(material, typed, converted.status, buckets),
+                    messages::title());
+    return;
+  }
+  MainWindow* main = program_.mainWindow();
+  if (main == nullptr) {
+    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
+    return;
+  }
+  // The tonnes as a typed quantity, so both windows show what the quantity box stores.
+  main->enterQuantity(entry, FromUtf8(ExactQuantityText(converted.tonnes, locale_)));
+}
+
+void RecipeWindow::scheduleContents() {
+  // A dragged scale changes the mixture a few hundred times a second; these figures follow
+  // it a few dozen times, which the eye cannot tell from every step.
+  contentsPending_ = true;
+  if (!contentsTimer_->isActive()) contentsTimer_->start();
+}
+
+void RecipeWindow::flushContents() {
+  if (!contentsPending_) return;
+  contentsTimer_->stop();
+  renderContents();
+}
+
+void RecipeWindow::renderContents() {
+  contentsPending_ = false;
+  const RecipeSheet& sheet = model->sheet();
+  const bool any = sheet.results.totals.allZero != 1 && sheet.results.totals.totalMass > 0;
+  const auto show = [&](Label* label, const std::optional<double>& value, const char* pattern) {
+    if (any && value && std::isfinite(*value)) {
+      Show(label, FromUtf8(FormatPattern(float(*value), pattern, locale_)), colors::kNavy);
+    } else {
+      Show(label, QStringLiteral("–"), colors::kGrayText);
+    }
+  };
+  show(nitrogenValue, sheet.ofDryMatter.nitrogenPct, "###0.00");
+  show(potassiumValue, sheet.ofDryMatter.potassiumPct, "###0.00");
+  show(organicMatterValue, sheet.ofDryMatter.organicMatterPct, "###0.0");
+
+  const MoistureBand band = moistureBand();
+  std::vector<CompostCheckItem> items = CheckCompostMixture(sheet, band);
+  // Only the lines whose judgement changed are worded again (the check follows every step).
+  const bool sameBand = band.low == checkedBand_.low && band.high == checkedBand_.high;
+  bool moved = false;
+  for (size_t i = 0; i < checkFigures.size() && i < items.size(); ++i) {
+    const CompostCheckItem& item = items[i];
+    // (A line naming entries is worded again: the names may have changed.)
+    if (sameBand && i < checked_.size() && checked_[i] == item && item.missing.empty()) continue;
+    const recipe_messages::CheckWords words = recipe_messages::checkWords(item, sheet, band, locale_);
+    const uint32_t color = item.outcome == CheckOutcome::Met      ? colors::kGreen
+                           : item.outcome == CheckOutcome::NotMet ? colors::kRed
+                                                                  : colors::kGrayText;
+    const QString outcome = recipe_messages::checkOutcome(item.outcome) + QStringLiteral(":");
+    if (checkOutcomes[i]->caption() != outcome || checkOutcomes[i]->foreColor() != color)
+      Show(checkOutcomes[i], outcome, color);
+    const QString rule = FromUtf8(words.rule) + QStringLiteral(": ");
+    if (checkRules[i]->text() != rule) {
+      checkRules[i]->setText(rule);
+      moved = true;
+    }
+    const QString figure = FromUtf8(words.figure);
+    if (checkFigures[i]->caption() != figure || checkFigures[i]->foreColor() != color)
+      Show(checkFigures[i], figure, color);
+  }
+  if (moved) checkPanel_->place();
+  checked_ = std::move(items);
+  checkedBand_ = band;
+}
+
+QString RecipeWindow::checkText(int rule) {
+  flushContents();
+  const size_t i = static_cast<size_t>(rule);
+  if (i >= checkFigures.size()) return QString();
+  return checkOutcomes[i]->caption() + QLatin1Char(' ') + checkRules[i]->text() + checkFigures[i]->caption();
+}
+
+int RecipeWindow::selectedEntry() const {
+  const QModelIndex current = table->currentIndex();
+  if (!current.isValid() || current.row() >= model->entryCount()) return 0;
+  return current.row() + 1;
+}
+
+void RecipeWindow::showMaterialDetails() {
+  const int entry = selectedEntry();
+  const bool has = entry >= 1 && entry <= mixture_.ledger.count();
+  const MaterialExtras extras = has ? mixture_.ledger.slot(entry).extras : MaterialExtras{};
+  // What the user is typing stays while the figures of the same entry change.
+  if (entry == detailsEntry_ && extras == detailsShown_) return;
+  detailsEntry_ = entry;
+  detailsShown_ = extras;
+  const auto text = [this](const std::optional<float>& v) {
+    return v ? FromUtf8(QuantityLocaleText(*v, locale_)) : QString();
+  };
+  const QString material = has ? FromUtf8(std::string(MaterialName(mixture_.ledger.slot(entry)))) : QString();
+  const QString title =
+      has ? QStringLiteral("%1. %2").arg(entry).arg(material) : QStringLiteral("Vyberte surovinu v tabulce");
+  materialTitle->setText(title);
+  materialTitle->setAccessibleName(title);
+  materialTitle->setToolTip(!has ? QString()
+                            : extras.organicMatterPct
+                                ? QStringLiteral("organické látky %1 %").arg(text(extras.organicMatterPct))
+                                : QStringLiteral("organické látky: bez údaje"));
+  bulkDensityBox->setText(text(extras.bulkDensity));
+  potassiumBox->setText(text(extras.potassiumPct));
+  for (QWidget* w : std::initializer_list<QWidget*>{bulkDensityBox, potassiumBox, useInMixtureButton,
+                                                     writeToCatalogueButton}) {
+    w->setEnabled(has);
+  }
+}
+
+std::optional<MaterialExtras> RecipeWindow::typedExtras() {
+  const int entry = detailsEntry_;
+  if (entry < 1 || entry > mixture_.ledger.count()) return std::nullopt;
+  MaterialExtras extras = mixture_.ledger.slot(entry).extras;
+  struct Box {
+    QLineEdit* box;
+    std::optional<float>* value;
+    bool density;
+  };
+  for (const Box& b : {Box{bulkDensityBox, &extras.bulkDensity, true},
+                       Box{potassiumBox, &extras.potassiumPct, false}}) {
+    const QString typed = b.box->text().trimmed();
+    if (typed.isEmpty()) {
+      b.value->reset();
+      continue;
+    }
+    const std::optional<double> v = ParseAmount(ToUtf8(typed), locale_);
+    QString problem;
+    if (!v) {
+      problem = recipe_messages::valueNotANumber(b.box->accessibleName(), typed);
+    } else if (b.density ? !(*v > 0 && *v <= kLargestBulkDensity) : !(*v >= 0 && *v <= kLargestPotassium)) {
+      problem = b.density ? recipe_messages::bulkDensityOutOfRange(typed)
+                          : recipe_messages::potassiumOutOfRange(typed);
+    }
+    if (!problem.isEmpty()) {
+      questions_.tell(this, problem, messages::title());
+      b.box->setFocus();
+      b.box->selectAll();
+      return std::nullopt;
+    }
+    *b.value = static_cast<float>(*v);
+  }
+  return extras;
+}
+
+void RecipeWindow::onUseInMixtureClicked() {
+  const int entry = detailsEntry_;
+  const std::optional<MaterialExtras> extras = typedExtras();
+  if (!extras) return;
+  mixture_.ledger.SetExtras(entry, *extras);
+  refresh();
+}
+
+void RecipeWindow::onWriteToCatalogueClicked() {
+  const int entry = detailsEntry_;
+  const std::optional<MaterialExtras> extras = typedExtras();
+  if (!extras) return;
+#ifdef MURVELA_RECIPE_SOURCES
+  MainWindow* main = program_.mainWindow();
+  MaterialTable* catalogue = main != nullptr ? main->table() : nullptr;
+  if (catalogue == nullptr || !catalogue->isOpen()) {
+    questions_.tell(this, recipe_messages::noCatalogue(), messages::title());
+    return;
+  }
+  const MixtureSlot slot = mixture_.ledger.slot(entry);
+  const QString material = FromUtf8(std::string(MaterialName(slot)));
+  // The record the entry came from: of its name, and where several are, of its values.
+  std::vector<MaterialTable::NamedRecord> found = catalogue->recordsNamed(material);
+  const int named = int(found.size());
+  if (found.size() > 1) {
+    std::vector<MaterialTable::NamedRecord> same;
+    for (const MaterialTable::NamedRecord& r : found) {
+      if (SameValues(r.record, slot, locale_)) same.push_back(r);
+    }
+    found = std::move(same);
+  }
+  const QString path = catalogue->path();
+  if (found.size() != 1) {
+    questions_.tell(this,
+                    named == 0 ? murvela::messages::materialNotInCatalogue(material, path)
+                               : murvela::messages::materialAmbiguous(material, named, path),
+                    messages::title());
+    return;
+  }
+  OptionalEdit edit;
+  edit.value = {extras->bulkDensity, extras->potassiumPct};
+  // Only what the user changed against what the record holds now.
+  const MaterialRecord& stored = found.front().record;
+  const auto storedValue = [this](const QString& text) {
+    return text.isEmpty() ? std::optional<float>() : ParseFieldNumber(ToUtf8(text), locale_);
+  };
+  edit.edited[kObjemovaHmotnost] = storedValue(stored.objemovaHmotnost) != extras->bulkDensity;
+  edit.edited[kDraslik] = storedValue(stored.draslik) != extras->potassiumPct;
+  bool addAbsent = false;
+  const OptionalBinding& binding = catalogue->optionalBinding();
+  QStringList absent;
+  for (int f = 0; f < kOptionalFieldCount; ++f) {
+    // An absent field is added only for a value, not to store a Null.
+    if (binding.absent(f) && edit.edited[size_t(f)] && !edit.value[size_t(f)]) edit.edited[size_t(f)] = false;
+    if (binding.absent(f) && edit.edited[size_t(f)]) absent << optionalFieldLabel(f);
+  }
+  if (!absent.isEmpty()) {
+    if (const QString why = catalogue->addFieldsRefusal(); !why.isEmpty()) {
+      questions_.tell(this, murvela::messages::addColumnsRefused(path, why), messages::title());
+      return;
+    }
+    if (questions_.ask(this, murvela::messages::addOptionalFieldsQuestion(path, absent), messages::title(),
+                       Buttons::YesNo) != Answer::Yes) {
+      return;
+    }
+    addAbsent = true;
+  }
+  if (edit.edited[kObjemovaHmotnost] || edit.edited[kDraslik]) {
+    const Message problem = catalogue->writeOptionalValues(found.front().id, material, edit, addAbsent);
+    if (!problem.isEmpty()) {
+      questions_.tell(this, problem.text, messages::title(), problem.details);
+      return;
+    }
+  }
+  // The catalogue holds them now: every entry of that record takes them.
+  for (int i = 1; i <= mixture_.ledger.count(); ++i) {
+    const MixtureSlot& other = mixture_.ledger.slot(i);
+    if (i != entry && (MaterialName(other) != MaterialName(slot) ||
+                       !SameValues(found.front().record, other, locale_))) {
+      continue;
+    }
+    MaterialExtras updated = other.extras;
+    updated.bulkDensity = extras->bulkDensity;
+    updated.potassiumPct = extras->potassiumPct;
+    mixture_.ledger.SetExtras(i, updated);
+  }
+  refresh();
+#else
+  (void)entry;
+  questions_.tell(this, recipe_messages::noCatalogue(), messages::title());
+#endif
 }
 
 }  // namespace murvela::ui

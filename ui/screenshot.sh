@@ -83,16 +83,16 @@ click "$main" 495 14    # Receptura…
 recipe=$(window "^Receptura$")
 sleep 1
 LC_ALL=C.UTF-8 xdotool type --delay 30 "Zakládka 3"
-click "$recipe" 22 219  # the straw may change
-click "$recipe" 62 572   # Dopočítat
+click "$recipe" 22 233  # the straw may change
+click "$recipe" 60 632   # Dopočítat
 sleep 0.5
 import -window "$recipe" "$out/recipe-proposal.png"
-click "$recipe" 148 572  # Použít
+click "$recipe" 60 660   # Použít
 sleep 0.5
 import -window "$recipe" "$out/recipe-window.png"
 
 # Its printed page, saved as PDF through the file dialog, and as a picture when pdftoppm is there.
-click "$recipe" 323 688  # Uložit jako PDF…
+click "$recipe" 323 717  # Uložit jako PDF…
 dialog=$(window "recepturu jako PDF")
 sleep 1
 xdotool key ctrl+a

@@ -70,6 +70,7 @@ AddEntryResult MixtureLedger::AddEntry(std::string_view nameText, std::string_vi
   s.dryBasis = dryBasisFlagText != "0";
   s.basisMoisturePct = s.dryBasis ? *fields[3].value : 0.0f;
   s.moisturePct = *fields[3].value;
+  s.extras = {};
   count_ = n;
   current_ = n;
   return {};
@@ -89,6 +90,18 @@ bool MixtureLedger::SelectEntry(std::string_view label) {
   if (number < 1 || number > count_) return false;
   current_ = static_cast<int16_t>(number);
   return true;
+}
+
+bool MixtureLedger::SetExtras(int entry, const MaterialExtras& extras) {
+  if (entry < 1 || entry > count_) return false;
+  slots_[static_cast<size_t>(entry)].extras = extras;
+  return true;
+}
+
+MaterialExtras ReadMaterialExtras(std::string_view organicMatterText, std::string_view bulkDensityText,
+                                  std::string_view potassiumText, const NumberLocale& locale) {
+  return {ParseFieldNumber(organicMatterText, locale), ParseFieldNumber(bulkDensityText, locale),
+          ParseFieldNumber(potassiumText, locale)};
 }
 
 void MixtureLedger::SetCurrentQuantity(double value) {

@@ -36,7 +36,7 @@ std::vector<RecipeEntry> LedgerEntries(const MixtureLedger& ledger) {
   for (int i = 1; i <= ledger.count(); ++i) {
     const MixtureSlot& s = ledger.slot(i);
     entries.push_back({std::string(MaterialName(s)), s.quantity, s.carbonPct, s.nitrogenPct,
-                       s.phosphatePct, s.moisturePct, s.dryBasis});
+                       s.phosphatePct, s.moisturePct, s.dryBasis, s.extras});
   }
   return entries;
 }
@@ -50,6 +50,7 @@ AddEntryResult RebuildLedger(MixtureLedger& ledger, const std::vector<RecipeEntr
         e.material, ExactText(e.carbonPct), ExactText(e.nitrogenPct), ExactText(e.phosphatePct),
         ExactText(e.moisturePct), e.dryBasis ? "-1" : "0", locale);
     if (!added.added()) return added;
+    scratch.SetExtras(scratch.count(), e.extras);
     scratch.SetCurrentQuantity(e.quantity);
   }
   ledger = scratch;

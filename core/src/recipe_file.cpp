@@ -26,11 +26,35 @@ constexpr std::string_view kNoteKey = "Poznámka";
 constexpr std::string_view kYes = "ano";
 constexpr std::string_view kNo = "ne";
 
-// The entry columns, in the order they are written.
-enum Column { kMaterial, kQuantity, kCarbon, kNitrogen, kPhosphate, kMoisture, kFlag, kColumns };
+// The entry columns, in the order they are written. From kOrganicMatter on they came with
+// version 2, and may be left out (no values).
+enum Column {
+  kMaterial, kQuantity, kCarbon, kNitrogen, kPhosphate, kMoisture, kFlag,
+  kOrganicMatter, kBulkDensity, kPotassium, kColumns
+};
+constexpr size_t kVersion1Columns = kOrganicMatter;
 constexpr std::array<std::string_view, kColumns> kHeadings = {
-    "Surovina",        "Množství (t)", "Uhlík C (%)",   "Dusík N (%)",
-    "Fosfor P2O5 (%)", "Vlhkost (%)",  "Údaje v sušině"};
+    "Surovina",        "Množství (t)", "Uhlík C (%)",         "Dusík N (%)",
+    "Fosfor P2O5 (%)", "Vlhkost (%)",  "Údaje v sušině",      "Organické látky (%)",
+    "Objemová hmotnost (t/m³)",        "Draslík K2O (%)"};
+
+// A spreadsheet takes a text that starts with one of these for a formula. Such a text, and one
+// that starts with the apostrophe itself, is written with an apostrophe before it (which
+// spreadsheets show as text), and read back without it (from version 2 on).
+constexpr std::string_view kFormulaStarts = "=+-@\t\r'";
+constexpr char kTextMark = '\'';
+
+std::string AsText(std::string_view text) {
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+    return kTextMark + std::string(text);
+  }
+  return std::string(text);
+}
+
+std::string FromText(std::string_view field, int version) {
+  if (version >= 2 && !field.empty() && field.front() == kTextMark) field.remove_prefix(1);
+  return std::string(field);
+}
 
 // A line break inside a field is "\n", whichever form it came in (CRLF, CR or LF).
 std::string NormalisedBreaks(std::string_view field) {
@@ -72,6 +96,12 @@ void WriteRecord(std::string& out, std::initializer_list<std::string_view> field
     first = false;
   }
   out += "\r\n";
+}
+
+std::string NumberText(float value);
+
+std::string OptionalNumberText(std::optional<float> value) {
+  return value ? NumberText(*value) : std::string();
 }
 
 // The shortest fixed text that reads back as exactly `value`, with a decimal comma.
@@ -318,16 +348,19 @@ std::string WriteRecipeFile(const Recipe& recipe) {
   std::string out(kByteOrderMark);
   const std::string version = std::string(kVersionWord) + std::to_string(kRecipeFileVersion);
   WriteRecord(out, {kMagic, version});
-  WriteRecord(out, {kPileKey, recipe.pileName});
+  WriteRecord(out, {kPileKey, AsText(recipe.pileName)});
   WriteRecord(out, {kDateKey, recipe.date});
-  WriteRecord(out, {kNoteKey, recipe.note});
+  WriteRecord(out, {kNoteKey, AsText(recipe.note)});
   out += "\r\n";
   WriteRecord(out, {kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3], kHeadings[4],
-                    kHeadings[5], kHeadings[6]});
+                    kHeadings[5], kHeadings[6], kHeadings[7], kHeadings[8], kHeadings[9]});
   for (const RecipeEntry& e : recipe.entries) {
-    WriteRecord(out, {e.material, NumberText(e.quantity), NumberText(e.carbonPct),
+    WriteRecord(out, {AsText(e.material), NumberText(e.quantity), NumberText(e.carbonPct),
                       NumberText(e.nitrogenPct), NumberText(e.phosphatePct),
-                      NumberText(e.moisturePct), e.dryBasis ? kYes : kNo});
+                      NumberText(e.moisturePct), e.dryBasis ? kYes : kNo,
+                      OptionalNumberText(e.extras.organicMatterPct),
+                      OptionalNumberText(e.extras.bulkDensity),
+                      OptionalNumberText(e.extras.potassiumPct)});
   }
   return out;
 }
@@ -382,7 +415,7 @@ RecipeReadResult ReadRecipeFile(std::string_view text) {
     }
     if (r->field(0) != key) return Refusal(Status::MissingField, r->line, std::string(key));
     if (r->width() > 2) return Refusal(Status::UnexpectedField, r->line, r->firstFrom(2));
-    *value = std::string(r->field(1));
+    *value = key == kDateKey ? std::string(r->field(1)) : FromText(r->field(1), *version);
     if (key == kDateKey) dateLine = r->line;
   }
   if (std::optional<std::string> date = ReadDate(recipe.date)) {
@@ -399,15 +432,16 @@ RecipeReadResult ReadRecipeFile(std::string_view text) {
   }
   std::array<size_t, kColumns> at;
   at.fill(SIZE_MAX);
+  const size_t known = *version >= 2 ? size_t{kColumns} : kVersion1Columns;
   for (size_t i = 0; i < heading->width(); ++i) {
     size_t c = 0;
-    while (c < kColumns && kHeadings[c] != heading->fields[i]) ++c;
-    if (c == kColumns || at[c] != SIZE_MAX) {
+    while (c < known && kHeadings[c] != heading->fields[i]) ++c;
+    if (c == known || at[c] != SIZE_MAX) {
       return Refusal(Status::UnexpectedField, heading->line, heading->fields[i]);
     }
     at[c] = i;
   }
-  for (size_t c = 0; c < kColumns; ++c) {
+  for (size_t c = 0; c < kVersion1Columns; ++c) {
     if (at[c] == SIZE_MAX) {
       return Refusal(Status::MissingField, heading->line, std::string(kHeadings[c]));
     }
@@ -422,7 +456,7 @@ RecipeReadResult ReadRecipeFile(std::string_view text) {
       return Refusal(Status::UnexpectedField, r->line, r->firstFrom(heading->width()));
     }
     RecipeEntry e;
-    e.material = std::string(r->field(at[kMaterial]));
+    e.material = FromText(r->field(at[kMaterial]), *version);
     const std::pair<Column, float*> numbers[] = {{kQuantity, &e.quantity},
                                                  {kCarbon, &e.carbonPct},
                                                  {kNitrogen, &e.nitrogenPct},
@@ -438,6 +472,18 @@ RecipeReadResult ReadRecipeFile(std::string_view text) {
       return Refusal(Status::BadFlag, r->line, std::string(kHeadings[kFlag]));
     }
     e.dryBasis = flag == kYes;
+    const std::pair<Column, std::optional<float>*> extras[] = {
+        {kOrganicMatter, &e.extras.organicMatterPct},
+        {kBulkDensity, &e.extras.bulkDensity},
+        {kPotassium, &e.extras.potassiumPct}};
+    for (const auto& [column, value] : extras) {
+      if (at[column] == SIZE_MAX) continue;
+      const std::string_view text = r->field(at[column]);
+      if (text.empty()) continue;  // no value
+      std::optional<float> v = ReadNumber(text);
+      if (!v) return Refusal(Status::BadNumber, r->line, std::string(kHeadings[column]));
+      *value = *v;
+    }
     recipe.entries.push_back(std::move(e));
   }
   if (reader.failed) return damaged;

@@ -1,6 +1,7 @@
 #include "core/recipe_sheet.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "core/recipe.h"
 
@@ -10,6 +11,7 @@ RecipeSheet BuildRecipeSheet(const MixtureLedger& ledger, const NumberLocale& lo
   RecipeSheet sheet;
   sheet.results = EvaluateMixture(ledger, locale);
   sheet.rows.reserve(static_cast<size_t>(ledger.count()));
+  double potassium = 0, organicMatter = 0, volume = 0;
   for (int i = 1; i <= ledger.count(); ++i) {
     const MixtureSlot& s = ledger.slot(i);
     const double q = s.quantity, C = s.carbonPct, N = s.nitrogenPct, P = s.phosphatePct,
@@ -26,12 +28,41 @@ RecipeSheet BuildRecipeSheet(const MixtureLedger& ledger, const NumberLocale& lo
     row.phosphateKg = perFresh * P * 0.1;
     row.dryBasis = s.dryBasis;
     row.moisturePct = m;
+    row.nitrogenKg = perFresh * N * 0.1;
+    const MaterialExtras& x = s.extras;
+    if (x.potassiumPct) row.potassiumKg = perFresh * *x.potassiumPct * 0.1;
+    if (x.organicMatterPct) row.organicMatter = perFresh * *x.organicMatterPct * 1e-4;
+    if (x.bulkDensity && *x.bulkDensity > 0) row.volume = q / *x.bulkDensity;
 
-    sheet.totals.quantity += row.quantity;
-    sheet.totals.dryMatter += row.dryMatter;
-    sheet.totals.carbon += row.carbon;
-    sheet.totals.nitrogen += row.nitrogen;
-    sheet.totals.phosphateKg += row.phosphateKg;
+    RecipeSheetTotals& t = sheet.totals;
+    t.quantity += row.quantity;
+    t.dryMatter += row.dryMatter;
+    t.carbon += row.carbon;
+    t.nitrogen += row.nitrogen;
+    t.phosphateKg += row.phosphateKg;
+    t.nitrogenKg += row.nitrogenKg;
+    for (auto [value, total, missing] :
+         {std::tuple{&row.potassiumKg, &potassium, &t.missingPotassium},
+          std::tuple{&row.organicMatter, &organicMatter, &t.missingOrganicMatter},
+          std::tuple{&row.volume, &volume, &t.missingVolume}}) {
+      if (*value) {
+        *total += **value;
+      } else if (q != 0) {
+        missing->push_back(i);
+      }
+    }
+  }
+  RecipeSheetTotals& t = sheet.totals;
+  if (t.missingPotassium.empty()) t.potassiumKg = potassium;
+  if (t.missingOrganicMatter.empty()) t.organicMatter = organicMatter;
+  if (t.missingVolume.empty()) t.volume = volume;
+  if (t.dryMatter > 0) {
+    // kg and t over t of dry matter, in %.
+    DryMatterContents& c = sheet.ofDryMatter;
+    c.nitrogenPct = t.nitrogenKg / t.dryMatter * 0.1;
+    c.phosphatePct = t.phosphateKg / t.dryMatter * 0.1;
+    if (t.potassiumKg) c.potassiumPct = *t.potassiumKg / t.dryMatter * 0.1;
+    if (t.organicMatter) c.organicMatterPct = *t.organicMatter / t.dryMatter * 100;
   }
   // Shares of the rows' own sum, so that they add up to 100.
   if (sheet.totals.quantity > 0) {

@@ -6,6 +6,7 @@
 
 #include "core/least_change.h"
 #include "core/numeric_text.h"
+#include "core/quantity_by_volume.h"
 #include "core/recipe.h"
 
 namespace murvela {
@@ -224,6 +225,96 @@ void Propose(const MixtureLedger& ledger, const SolverRequest& request,
   if (!ShowsTargets(result.evaluation, request, locale)) result.status = SolverStatus::Approximate;
 }
 
+// How far an evaluation lies from the targets, relative to each target.
+double Distance(const MixtureResults& r, const SolverRequest& request) {
+  const EvaluationTotals& t = r.totals;
+  if (t.allZero == 1 || !(t.totalMass > 0)) return HUGE_VAL;
+  double d = 0;
+  if (request.cnRatio) {
+    if (!(t.nitrogenSum > 0)) return HUGE_VAL;
+    d += std::fabs(t.cnRatio - *request.cnRatio) / *request.cnRatio;
+  }
+  if (request.moisturePct) d += std::fabs(t.waterMass - *request.moisturePct) / 100;
+  return d;
+}
+
+// The exact quantities `x` of the free parts as whole buckets: each changed one rounded down
+// or up (within 0..maxQuantity); of the combinations, the one nearest `x` whose evaluation
+// shows the targets, else the one nearest the targets. Past 2^kMaxBucketChoices combinations
+// only the nearest counts.
+constexpr size_t kMaxBucketChoices = 8;
+void ProposeInBuckets(const MixtureLedger& ledger, const SolverRequest& request,
+                      const std::vector<const Part*>& free, const std::vector<double>& x,
+                      const NumberLocale& locale, SolverResult& result) {
+  const size_t k = free.size();
+  struct Choice {
+    int entry = 0;
+    bool changed = false;
+    double perBucket = 0;
+    double exact = 0;                 // buckets of x
+    std::vector<double> counts;       // whole buckets to try
+  };
+  std::vector<Choice> choices(k);
+  size_t combinations = 1;
+  for (size_t j = 0; j < k; ++j) {
+    Choice& c = choices[j];
+    c.entry = free[j]->entry;
+    c.perBucket = *request.bucketCubicMetres * *ledger.slot(c.entry).extras.bulkDensity;
+    c.changed = std::fabs(x[j] - free[j]->q) > kRelativeZero * std::max(1.0, std::fabs(free[j]->q));
+    c.exact = x[j] / c.perBucket;
+    if (!c.changed) continue;
+    const double down = std::floor(c.exact), up = std::ceil(c.exact);
+    for (double n : {std::round(c.exact), down, up}) {
+      if (n >= 0 && n * c.perBucket <= request.maxQuantity &&
+          std::find(c.counts.begin(), c.counts.end(), n) == c.counts.end()) {
+        c.counts.push_back(n);
+      }
+    }
+    if (c.counts.empty()) c.counts.push_back(std::floor(request.maxQuantity / c.perBucket));
+    if (combinations <= (size_t{1} << kMaxBucketChoices)) combinations *= c.counts.size();
+  }
+  const bool nearestOnly = combinations > (size_t{1} << kMaxBucketChoices);
+  if (nearestOnly) combinations = 1;
+
+  std::optional<std::vector<ProposedQuantity>> best;
+  MixtureResults bestEvaluation;
+  bool bestShows = false;
+  double bestScore = HUGE_VAL;
+  for (size_t combination = 0; combination < combinations; ++combination) {
+    std::vector<ProposedQuantity> candidate(k);
+    double offExact = 0;
+    size_t rest = combination;
+    for (size_t j = 0; j < k; ++j) {
+      const Choice& c = choices[j];
+      ProposedQuantity& p = candidate[j];
+      p.entry = c.entry;
+      p.changed = c.changed;
+      p.quantity = static_cast<float>(free[j]->q);
+      if (!c.changed) {
+        p.buckets = free[j]->q / c.perBucket;
+        continue;
+      }
+      const double n = nearestOnly ? c.counts.front() : c.counts[rest % c.counts.size()];
+      if (!nearestOnly) rest /= c.counts.size();
+      p.buckets = n;
+      p.text = QuantityText(n * c.perBucket, -1);
+      offExact += std::fabs(n - c.exact);
+    }
+    MixtureResults evaluated = EvaluateProposal(ledger, candidate, locale);
+    const bool shows = ShowsTargets(evaluated, request, locale);
+    const double score = shows ? offExact : Distance(evaluated, request);
+    if (!best || (shows && !bestShows) || (shows == bestShows && score < bestScore)) {
+      best = std::move(candidate);
+      bestEvaluation = std::move(evaluated);
+      bestShows = shows;
+      bestScore = score;
+    }
+  }
+  result.proposal = std::move(*best);
+  result.evaluation = std::move(bestEvaluation);
+  if (!bestShows) result.status = SolverStatus::Approximate;
+}
+
 SolverEntryFacts EntryFacts(const Part& p, SolverTarget target) {
   return {p.entry, p.material, OwnValue(p, target), std::nullopt};
 }
@@ -279,6 +370,18 @@ SolverResult SolveMixture(const MixtureLedger& ledger, const SolverRequest& requ
     if (p.free) free.push_back(&p);
   }
   if (free.empty()) return fail(SolverStatus::NothingFree);
+  if (request.bucketCubicMetres) {
+    if (!(*request.bucketCubicMetres > 0 && *request.bucketCubicMetres <= kLargestBucket)) {
+      return fail(SolverStatus::InvalidBucket);
+    }
+    for (const Part* p : free) {
+      const std::optional<float> density = ledger.slot(p->entry).extras.bulkDensity;
+      if (!density || !std::isfinite(*density) || !(*density > 0)) {
+        facts.entries.push_back({p->entry, p->material, std::nullopt, std::nullopt});
+      }
+    }
+    if (!facts.entries.empty()) return fail(SolverStatus::NoBulkDensity);
+  }
   std::vector<SolverTarget> targets;
   if (request.cnRatio) targets.push_back(SolverTarget::CnRatio);
   if (request.moisturePct) targets.push_back(SolverTarget::Moisture);
@@ -294,7 +397,13 @@ SolverResult SolveMixture(const MixtureLedger& ledger, const SolverRequest& requ
   MixtureResults today = EvaluateMixture(ledger, locale);
   if (todayInRange && ShowsTargets(today, request, locale)) {
     for (const Part* p : free) {
-      result.proposal.push_back({p->entry, false, {}, static_cast<float>(p->q)});
+      ProposedQuantity& kept = result.proposal.emplace_back();
+      kept.entry = p->entry;
+      kept.quantity = static_cast<float>(p->q);
+      if (request.bucketCubicMetres) {
+        kept.buckets = BucketsOfTonnes(p->q, *request.bucketCubicMetres,
+                                       ledger.slot(p->entry).extras.bulkDensity);
+      }
     }
     result.evaluation = std::move(today);
     return result;
@@ -461,7 +570,11 @@ SolverResult SolveMixture(const MixtureLedger& ledger, const SolverRequest& requ
   }
 
   result.status = SolverStatus::Solved;
-  Propose(ledger, request, free, x, locale, result);
+  if (request.bucketCubicMetres) {
+    ProposeInBuckets(ledger, request, free, x, locale, result);
+  } else {
+    Propose(ledger, request, free, x, locale, result);
+  }
   return result;
 }
 

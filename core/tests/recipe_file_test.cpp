@@ -18,10 +18,12 @@ Recipe Sample() {
   r.date = "2025-03-14";
   r.note = "Překopat po 14 dnech.\nVlhkost hlídat \"rukou\".\n";
   r.entries = {
-      {"Pšeničná sláma", 12.3456789f, 45.1f, 0.53f, 0.2f, 14.7f, true},
-      {"  Hnůj; skot  ", 0.1f, 9, 0.5f, 0.3f, 75, false},
-      {"", 1e-7f, 1e-7f, 33333.33f, 0, 0, true},
-      {"=1+1", 100, 0, 0, 0, 100, false},
+      {"Pšeničná sláma", 12.3456789f, 45.1f, 0.53f, 0.2f, 14.7f, true, {91.5f, 0.12f, 1.1f}},
+      {"  Hnůj; skot  ", 0.1f, 9, 0.5f, 0.3f, 75, false, {}},
+      {"", 1e-7f, 1e-7f, 33333.33f, 0, 0, true, {std::nullopt, 0.86f, std::nullopt}},
+      {"=1+1", 100, 0, 0, 0, 100, false, {}},
+      {"'citace'", 1, 0, 0, 0, 0, false, {}},
+      {"-@+", 1, 0, 0, 0, 0, false, {}},
   };
   return r;
 }
@@ -30,16 +32,19 @@ TEST(RecipeFile, WritesSpreadsheetCsv) {
   const std::string text = WriteRecipeFile(Sample());
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
   const std::string expected =
-      "Receptura MURVELA;verze 1\r\n"
+      "Receptura MURVELA;verze 2\r\n"
       "Zakládka;\"Zakládka 3; „jižní“ řada\"\r\n"
       "Datum;2025-03-14\r\n"
       "Poznámka;\"Překopat po 14 dnech.\nVlhkost hlídat \"\"rukou\"\".\n\"\r\n"
       "\r\n"
-      "Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);Údaje v sušině\r\n"
-      "Pšeničná sláma;12,345679;45,1;0,53;0,2;14,7;ano\r\n"
-      "\"  Hnůj; skot  \";0,1;9;0,5;0,3;75;ne\r\n"
-      ";0,0000001;0,0000001;33333,33;0;0;ano\r\n"
-      "=1+1;100;0;0;0;100;ne\r\n";
+      "Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);Údaje v sušině;"
+      "Organické látky (%);Objemová hmotnost (t/m³);Draslík K2O (%)\r\n"
+      "Pšeničná sláma;12,345679;45,1;0,53;0,2;14,7;ano;91,5;0,12;1,1\r\n"
+      "\"  Hnůj; skot  \";0,1;9;0,5;0,3;75;ne;;;\r\n"
+      ";0,0000001;0,0000001;33333,33;0;0;ano;;0,86;\r\n"
+      "'=1+1;100;0;0;0;100;ne;;;\r\n"
+      "''citace';1;0;0;0;0;ne;;;\r\n"
+      "'-@+;1;0;0;0;0;ne;;;\r\n";
   EXPECT_EQ(text.substr(3), expected);
 }
 
@@ -98,8 +103,36 @@ TEST(RecipeFile, ReadsWhatASpreadsheetSavesBack) {
   EXPECT_EQ(r.recipe.date, "2025-03-14");
   EXPECT_EQ(r.recipe.note, "");
   ASSERT_EQ(r.recipe.entries.size(), 2u);
-  EXPECT_EQ(r.recipe.entries[0], (RecipeEntry{"Sláma", 12.5f, 45, 0.15f, 0.2f, 60, true}));
-  EXPECT_EQ(r.recipe.entries[1], (RecipeEntry{"Hnůj", 2, 9, 0.5f, 0.3f, 75, false}));
+  EXPECT_EQ(r.recipe.entries[0], (RecipeEntry{"Sláma", 12.5f, 45, 0.15f, 0.2f, 60, true, {}}));
+  EXPECT_EQ(r.recipe.entries[1], (RecipeEntry{"Hnůj", 2, 9, 0.5f, 0.3f, 75, false, {}}));
+}
+
+// Files of version 1 open as they did: without the extras, a leading apostrophe kept as text.
+// In version 2 the extras' columns may be left out, or left empty, and the apostrophe that
+// keeps a spreadsheet from taking a text for a formula is dropped again.
+TEST(RecipeFile, OlderFilesAndSpreadsheetEditsOfTheExtrasRead) {
+  const RecipeReadResult v1 = ReadRecipeFile(
+      "Receptura MURVELA;verze 1\r\nZakládka;'A\r\nDatum;\r\nPoznámka;\r\n\r\n"
+      "Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);Údaje v sušině\r\n"
+      "'=1+1;2;9;0,5;0,3;75;ne\r\n");
+  ASSERT_TRUE(v1.read()) << static_cast<int>(v1.status) << " line " << v1.line;
+  EXPECT_EQ(v1.recipe.pileName, "'A");
+  ASSERT_EQ(v1.recipe.entries.size(), 1u);
+  EXPECT_EQ(v1.recipe.entries[0], (RecipeEntry{"'=1+1", 2, 9, 0.5f, 0.3f, 75, false, {}}));
+
+  const RecipeReadResult v2 = ReadRecipeFile(
+      "Receptura MURVELA;verze 2\nZakládka;'-3\nDatum;\nPoznámka;'@ráno\n\n"
+      "Draslík K2O (%);Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);"
+      "Údaje v sušině\n"
+      "0.6;'+sláma;2;45;0,5;0,2;15;ano\n"
+      ";Hnůj;2;9;0,5;0,3;75;ne\n");
+  ASSERT_TRUE(v2.read()) << static_cast<int>(v2.status) << " line " << v2.line;
+  EXPECT_EQ(v2.recipe.pileName, "-3");
+  EXPECT_EQ(v2.recipe.note, "@ráno");
+  ASSERT_EQ(v2.recipe.entries.size(), 2u);
+  EXPECT_EQ(v2.recipe.entries[0],
+            (RecipeEntry{"+sláma", 2, 45, 0.5f, 0.2f, 15, true, {std::nullopt, std::nullopt, 0.6f}}));
+  EXPECT_EQ(v2.recipe.entries[1], (RecipeEntry{"Hnůj", 2, 9, 0.5f, 0.3f, 75, false, {}}));
 }
 
 TEST(RecipeFile, RefusesDamagedFilesNamingTheLine) {
@@ -123,7 +156,7 @@ TEST(RecipeFile, RefusesDamagedFilesNamingTheLine) {
       {"empty", "", Status::NotARecipe, 1},
       {"some other CSV", "Název;Hodnota\r\n", Status::NotARecipe, 1},
       {"version without a number", "Receptura MURVELA;verze X\r\n", Status::NotARecipe, 1},
-      {"a later version", "Receptura MURVELA;verze 2\r\n", Status::NewerVersion, 1},
+      {"a later version", "Receptura MURVELA;verze 3\r\n", Status::NewerVersion, 1},
       {"an empty line first", "\r\nReceptura MURVELA;verze 1\r\n", Status::NotARecipe, 1},
       {"ends after the version", "Receptura MURVELA;verze 1\r\n", Status::MissingField, 2,
        "Zakládka"},
@@ -161,6 +194,13 @@ TEST(RecipeFile, RefusesDamagedFilesNamingTheLine) {
        "Údaje v sušině"},
       {"a field too many", head + headings + "Hnůj;1;9;0,5;0,3;75;ne;navíc\r\n",
        Status::UnexpectedField, 8, "navíc"},
+      {"a column of version 2 in a version-1 file", head + "Surovina;Draslík K2O (%)\r\n",
+       Status::UnexpectedField, 7, "Draslík K2O (%)"},
+      {"a density that is no number",
+       "Receptura MURVELA;verze 2\r\nZakládka;A\r\nDatum;\r\nPoznámka;\r\n\r\n" +
+           headings.substr(0, headings.size() - 2) + ";Objemová hmotnost (t/m³)\r\n" +
+           "Hnůj;1;9;0,5;0,3;75;ne;0,8 t/m3\r\n",
+       Status::BadNumber, 7, "Objemová hmotnost (t/m³)"},
       {"a hundred and one entries", tooMany, Status::TooManyEntries, 108},
       {"saved as Windows-1250", head + headings + "Sl\xe1ma;1;45;0,5;0,2;15;ano\r\n",
        Status::NotUtf8, 8},
@@ -178,7 +218,7 @@ TEST(RecipeFile, RefusesDamagedFilesNamingTheLine) {
     EXPECT_EQ(r.field, c.field) << c.what;
     EXPECT_TRUE(r.recipe.entries.empty()) << c.what;
     if (c.status == Status::NewerVersion) {
-      EXPECT_EQ(r.version, 2);
+      EXPECT_EQ(r.version, 3);
     }
   }
   // The good rows alone are read.

@@ -107,7 +107,7 @@ void ExpectProposalShowsTargets(const MixtureLedger& before, const SolverRequest
 
 SolverRequest Request(std::optional<double> cn, std::optional<double> moisture,
                       std::vector<int> free, double max = 100) {
-  return {cn, moisture, std::move(free), max};
+  return {cn, moisture, std::move(free), max, std::nullopt};
 }
 
 struct Case {

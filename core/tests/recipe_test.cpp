@@ -59,7 +59,7 @@ TEST(RebuildLedger, MoreThanAHundredEntriesChangeNothing) {
   MixtureLedger l = AwkwardLedger();
   const MixtureLedger before = l;
   std::vector<RecipeEntry> entries(MixtureLedger::kMaxEntries + 1,
-                                   RecipeEntry{"x", 1, 40, 1, 1, 50, false});
+                                   RecipeEntry{"x", 1, 40, 1, 1, 50, false, {}});
   const AddEntryResult r = RebuildLedger(l, entries);
   EXPECT_EQ(r.status, AddEntryResult::Status::MixtureFull);
   ExpectSameEntries(l, before);

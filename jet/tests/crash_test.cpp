@@ -17,6 +17,7 @@
 
 #include "api/impl_access.h"
 #include "file/journal.h"
+#include "page_accounting.h"
 #include "write_oracle.h"
 #include "write_process.h"
 #include "workload_checks.h"
@@ -80,6 +81,8 @@ void killWritersRepeatedly(const std::vector<jet::TableSpec>& spec, int seconds,
     ASSERT_FALSE(std::filesystem::exists(file + "-journal"));
     db.reset();
     if (indexed && kills % 10 == 0) ASSERT_EQ(jettest::indexesConsistent(file), "") << "after kill " << kills;
+    // Pages freed and taken again: none is both free and in use, none is lost.
+    if (kills % 10 == 5) ASSERT_EQ(jettest::accountPages(file, true).problems, "") << "after kill " << kills;
     if (kills % 60 == 0) {
       ASSERT_EQ(jettest::threeReadersAgree(file, workload::kTable), "") << "after kill " << kills;
     }

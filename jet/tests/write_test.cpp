@@ -404,8 +404,13 @@ TEST(Write, DamagedFilesGiveErrorsNotCrashes) {
   {
     auto db = jet::Database::create(pristine, materialsSpec());
     jet::Table& t = db->table("Tabulka1");
+    std::vector<jet::RowId> ids;
     db->transaction([&] {
-      for (int i = 0; i < 120; ++i) t.insert(materialRow(i, memoFor(i)));
+      for (int i = 0; i < 120; ++i) ids.push_back(t.insert(materialRow(i, memoFor(i))));
+    });
+    // Freed long-value pages, for the writes below to take again.
+    db->transaction([&] {
+      for (size_t i = 3; i < ids.size(); i += 8) t.remove(ids[i]);
     });
   }
   const std::string good = jettest::readBytes(pristine);

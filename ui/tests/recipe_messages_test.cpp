@@ -134,10 +134,10 @@ TEST(RecipeReadMessage, NamesTheLineAndTheField) {
        "Soubor receptury je poškozený: na řádku 7 není ve sloupci „Množství (t)“ číslo."},
       {"Receptura MURVELA;verze 3\r\n",
        "Recepturu uložila novější verze programu (verze souboru 3); tato verze otevře nejvýše "
-       "verzi 1."},
+       "verzi 2."},
       {"Název;Hodnota\r\n",
        "Soubor není receptura programu MURVELA: na prvním řádku má stát „Receptura MURVELA;verze "
-       "1“."},
+       "2“."},
       {"Receptura MURVELA;verze 1\r\nZakl\xe1\x64ka;A\r\n",
        "Soubor receptury nelze přečíst: na řádku 2 není text v kódování UTF-8. V tabulkovém "
        "procesoru jej uložte jako „CSV UTF-8“."},

@@ -430,7 +430,7 @@ TEST_F(RecipeWindowTest, ASavedRecipeOpensAgainIdentically) {
   QFile written(file + QStringLiteral(".csv"));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray text = written.readAll();
-  EXPECT_TRUE(text.startsWith("\xEF\xBB\xBFReceptura MURVELA;verze 1\r\n"))
+  EXPECT_TRUE(text.startsWith("\xEF\xBB\xBFReceptura MURVELA;verze 2\r\n"))
       << text.left(40).toStdString();
   EXPECT_TRUE(text.contains("Datum;2025-03-14\r\n"));
 
@@ -635,10 +635,13 @@ TEST(RecipePrint, OneA4PageWithTheRecipeAndTheCataloguesSources) {
            {QStringLiteral("Receptura zakládky"), QStringLiteral("Zakládka 3"),
             QStringLiteral("Překopat po 14 dnech."),
             QDir(dir.path()).absoluteFilePath(QStringLiteral("org_mat.mdb")),
-            QStringLiteral("Hnůj skotu"), QStringLiteral("Celkem 24,71 100,0"),
+            QStringLiteral("Hnůj skotu"), QStringLiteral("Celkem 24,71 – – 100,0"),
             QStringLiteral("Poměr C:N ") + f.cnRatioResult->caption(),
             QStringLiteral("Vlhkost ") + f.moistureResult->caption() + QStringLiteral(" %"),
-            QStringLiteral("Pšeničná sláma: Tabulka sklizňových zbytků, 2001.")}) {
+            QStringLiteral("Pšeničná sláma: Tabulka sklizňových zbytků, 2001."),
+            QStringLiteral("Lžíce nakladače: 1,5 m³"),
+            QStringLiteral("splněno: spalitelné (organické) látky v sušině nejméně 25 % (vyhláška č. "
+                           "474/2000 Sb., typ kompost): 80,0 %")}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
       }

@@ -69,10 +69,15 @@ void makeCatalogue(const QString& path, const std::vector<Material>& rows, const
     if (shape.retypeField == field.name) type = shape.retypeTo;
     table.columns.push_back(columnSpec(field.name, type, type == jet::ColumnType::Text ? 50 : 0));
   }
+  if (shape.optionalFields) {
+    table.columns.push_back(columnSpec("objemová hmotnost", jet::ColumnType::Single));
+    table.columns.push_back(columnSpec("draslík, K2O", jet::ColumnType::Single));
+  }
   auto db = jet::Database::create(QFile::encodeName(path).toStdString(), {table});
   jet::Table& t = db->table(shape.tableName);
   db->transaction([&] {
-    for (const Material& m : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Material& m = rows[i];
       std::vector<jet::Value> values(t.columns().size());
       auto put = [&](const char* name, jet::Value v) {
         const int c = t.columnIndex(name);
@@ -102,6 +107,10 @@ void makeCatalogue(const QString& path, const std::vector<Material>& rows, const
       num("dusík, N", m.dusik);
       num("C:N", m.cn);
       num("fosfor, P2O5", m.fosfor);
+      if (i < shape.optionalValues.size()) {
+        num("objemová hmotnost", shape.optionalValues[i][0]);
+        num("draslík, K2O", shape.optionalValues[i][1]);
+      }
       t.insert(values);
     }
   });

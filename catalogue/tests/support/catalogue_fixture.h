@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct CatalogueShape {
   jet::ColumnType retypeTo = jet::ColumnType::Text;
   jet::ColumnType numberType = jet::ColumnType::Single;
   bool extraColumn = false;                     // a further column "poznámka" before the eight
+  // The optional fields "objemová hmotnost" and "draslík, K2O" (Single) after the eight, with
+  // each row's values in this order (missing rows or values: Null).
+  bool optionalFields = false;
+  std::vector<std::array<std::optional<double>, 2>> optionalValues = {};
 };
 
 // A column of a table to create.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,21 @@ namespace murvela {
 // no entry has, gets its "-" in the sign position instead.
 std::string EntryNumberText(int16_t n);
 
+// What a material brings beyond the six values an entry is evaluated with, for the recipe
+// sheet only: none where the record has no value (or no such field). Contents are on the
+// record's own basis, like the others.
+struct MaterialExtras {
+  std::optional<float> organicMatterPct;  // "organické látky" (combustibles), %
+  std::optional<float> bulkDensity;       // "objemová hmotnost", t/m³ of the mass as it is
+  std::optional<float> potassiumPct;      // "draslík, K2O", %
+
+  friend bool operator==(const MaterialExtras&, const MaterialExtras&) = default;
+};
+
+// The extras from the record's field texts in `locale` ("" or a text that is no number: none).
+MaterialExtras ReadMaterialExtras(std::string_view organicMatterText, std::string_view bulkDensityText,
+                                  std::string_view potassiumText, const NumberLocale& locale);
+
 // One slot of the mixture: a material copied from the catalogue and its quantity in tonnes.
 struct MixtureSlot {
   std::string label;            // EntryNumberText(slot) + ". " + material name
@@ -24,6 +40,7 @@ struct MixtureSlot {
   float basisMoisturePct = 0;   // moisture taken off before the contents apply; 0 per fresh mass
   float moisturePct = 0;        // "vlhkost"
   bool dryBasis = false;        // the record gives its contents per dry matter ("údaje v sušině")
+  MaterialExtras extras;        // AddEntry clears them; SetExtras sets them
 
   friend bool operator==(const MixtureSlot&, const MixtureSlot&) = default;
 };
@@ -78,6 +95,9 @@ class MixtureLedger {
   // Makes current the entry whose number the label begins with (after its blank, up to the
   // first "."). A label that names no entry 1..count changes nothing and gives false.
   bool SelectEntry(std::string_view label);
+
+  // The extras of entry `entry` (1..count); false, with nothing changed, for another entry.
+  bool SetExtras(int entry, const MaterialExtras& extras);
 
   // Stores `value` rounded to single as the quantity of slot current. No range check; a
   // value that does not fit a single (or NaN) is stored as 0.

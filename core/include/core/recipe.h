@@ -19,6 +19,7 @@ struct RecipeEntry {
   float phosphatePct = 0;
   float moisturePct = 0;
   bool dryBasis = false;  // contents per dry matter
+  MaterialExtras extras = {};  // for the recipe sheet's figures only
 
   friend bool operator==(const RecipeEntry&, const RecipeEntry&) = default;
 };
@@ -40,7 +41,8 @@ std::string_view MaterialName(const MixtureSlot& slot);
 std::vector<RecipeEntry> LedgerEntries(const MixtureLedger& ledger);
 
 // Makes `entries` the mixture with the ledger's own operations: ResetCounters, AddEntry of
-// each (texts that read back as exactly the stored values), and each quantity set exactly.
+// each (texts that read back as exactly the stored values), its extras, and each quantity set
+// exactly.
 // All or nothing: on a refusal (more than kMaxEntries entries) the ledger is unchanged.
 // Slot 0 and the slots above the new count keep what they held, as after ResetCounters.
 // The last entry is current afterwards (none when `entries` is empty).

@@ -12,19 +12,25 @@ namespace murvela {
 // CRLF after each record, a decimal comma, fields quoted with '"' (inner quotes doubled)
 // where they hold ";", '"', a line break or blanks at either end:
 //
-//   Receptura MURVELA;verze 1
+//   Receptura MURVELA;verze 2
 //   Zakládka;<pile name>
 //   Datum;<YYYY-MM-DD or empty>
 //   Poznámka;<note>
 //   <empty line>
-//   Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);Údaje v sušině
-//   <one line per entry: name; quantity; the four contents; "ano" or "ne">
+//   Surovina;Množství (t);Uhlík C (%);Dusík N (%);Fosfor P2O5 (%);Vlhkost (%);Údaje v sušině;
+//     Organické látky (%);Objemová hmotnost (t/m³);Draslík K2O (%)
+//   <one line per entry: name; quantity; the four contents; "ano" or "ne"; the three extras,
+//    each empty without a value>
 //
 // A line break inside a field reads, and is written, as LF, whether it was CRLF, CR or LF.
 // Numbers are written in the shortest fixed form that reads back as exactly the stored single
-// ("12,5", "0,3"). Columns of the entries are found by their headings, so a later version may
-// add columns; the version line says which version wrote the file.
-inline constexpr int kRecipeFileVersion = 1;
+// ("12,5", "0,3"). A text (name, pile, note) that starts with "=", "+", "-", "@", a tab, a CR
+// or an apostrophe is written after an apostrophe, so that spreadsheets show it as text and
+// never take it for a formula; reading drops that apostrophe again. Columns of the entries are
+// found by their headings, so a later version may add columns; the version line says which
+// version wrote the file. Version 1 files (without the three extras' columns, and without the
+// apostrophes) read as they always did.
+inline constexpr int kRecipeFileVersion = 2;
 
 // The file's text for `recipe` (at most kMaxEntries entries are the caller's concern: the
 // reader refuses more).
@@ -40,7 +46,7 @@ struct RecipeReadResult {
     BadQuotes,        // a quoted field from `line` never closes, or text follows its close
     MissingField,     // the line `line` lacks the field `field` (a heading or a key such as
                       // "Zakládka" where one is due, or the end of the file came first)
-    UnexpectedField,  // a field at `line` that no version-1 file has (`field` holds it)
+    UnexpectedField,  // a field at `line` that no file of its version has (`field` holds it)
     BadNumber,        // the `field` column at `line` holds no number a single can hold
     BadFlag,          // the "Údaje v sušině" column at `line` is neither "ano" nor "ne"
     BadDate,          // the date at `line` is no calendar date

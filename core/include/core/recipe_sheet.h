@@ -26,6 +26,11 @@ struct RecipeSheetRow {
   double phosphateKg = 0;          // kg: q * P / 100 * (100 - b) / 100 * 1000
   bool dryBasis = false;           // contents per dry matter ("sušina"), else per fresh mass
   double moisturePct = 0;          // m
+  // From the material's extras (none where it has no such value):
+  double nitrogenKg = 0;                  // kg: q * N / 100 * (100 - b) / 100 * 1000
+  std::optional<double> potassiumKg;      // kg of K2O, as P2O5
+  std::optional<double> organicMatter;    // t: q * OM * (100 - b) / 10000
+  std::optional<double> volume;           // m³: q / bulk density (a density above zero)
 };
 
 // The sums of the rows' figures, in entry order.
@@ -35,6 +40,17 @@ struct RecipeSheetTotals {
   double carbon = 0;
   double nitrogen = 0;
   double phosphateKg = 0;
+  double nitrogenKg = 0;
+  // None while an entry with a quantity other than zero lacks the value (the entries in
+  // `missing...`, in order); an entry without a quantity adds nothing either way.
+  std::optional<double> potassiumKg, organicMatter, volume;
+  std::vector<int> missingPotassium, missingOrganicMatter, missingVolume;
+};
+
+// The mixture's contents in % of its dry matter (the rows' totals over their dry matter); none
+// without dry matter, or while a total is none.
+struct DryMatterContents {
+  std::optional<double> nitrogenPct, phosphatePct, potassiumPct, organicMatterPct;
 };
 
 struct RecipeSheet {
@@ -45,6 +61,7 @@ struct RecipeSheet {
   // quantity change. (Between an activation reset and the next quantity change the main window
   // keeps its earlier ratio and moisture; a window that must match it then lays its own display.)
   MixtureResults results;
+  DryMatterContents ofDryMatter;
 };
 
 RecipeSheet BuildRecipeSheet(const MixtureLedger& ledger, const NumberLocale& locale);

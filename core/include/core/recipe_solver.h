@@ -37,6 +37,11 @@ struct SolverRequest {
   std::optional<double> moisturePct;  // target moisture, % of the total mass
   std::vector<int> freeEntries;       // entries 1..count that may change (others are ignored)
   double maxQuantity = 100;           // t per free entry; the user may allow more
+  // Answer in whole buckets of a loader of this many m³: each changed quantity is a whole
+  // number of buckets at its material's bulk density (which every free material then needs),
+  // the combination nearest the exact answer whose evaluation shows the targets, else the one
+  // nearest the targets (Approximate).
+  std::optional<double> bucketCubicMetres = std::nullopt;
 };
 
 enum class SolverStatus {
@@ -58,6 +63,8 @@ enum class SolverStatus {
   Dependent,           // the free materials move both targets alike: they cannot set both
   EmptyMixture,        // the targets fix only proportions and nothing else gives the mixture
                        // a size: every quantity would be 0 (give a fixed entry a quantity)
+  NoBulkDensity,       // an answer in buckets, but `facts.entries` have no bulk density
+  InvalidBucket,       // a bucket size not within 0 < size <= kLargestBucket
 };
 
 // One free entry as the reason concerns it.
@@ -90,6 +97,8 @@ struct ProposedQuantity {
   bool changed = false;  // false: today's quantity stays (no text to write)
   std::string text;      // what to write into the quantity box (decimal point); empty if unchanged
   float quantity = 0;    // what the box's change stores from `text` (today's when unchanged)
+  // In an answer in buckets: the buckets of `quantity` (whole for a changed entry).
+  std::optional<double> buckets;
 };
 
 struct SolverResult {

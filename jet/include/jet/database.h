@@ -103,6 +103,17 @@ class Table {
   void update(RowId id, const std::vector<Value>& values);
   void remove(RowId id);
 
+  // Adds a nullable column of a fixed-size number or date type (Byte, Integer, Long, Currency,
+  // Single, Double, DateTime) after the table's columns, in a transaction of its own or the
+  // one open (before any row of this table is written in it). Rows stored before read it as
+  // Null. Throws Error(ReadOnly) as the writes do, Error(Unsupported) when the table cannot
+  // take a column (addColumnRefusal) or for another type, Error(Value) for a name in use or
+  // a required or autonumber column; nothing is written then.
+  void addColumn(const ColumnSpec& column);
+  // Why addColumn would refuse this table whatever the column ("" when it would not): the
+  // table's write refusal, an Access 97 or later file, a definition of several pages.
+  std::string addColumnRefusal() const;
+
   struct Impl;
 
  private:

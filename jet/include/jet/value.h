@@ -48,7 +48,8 @@ double partsToDayNumber(const DateTimeParts& parts);
 std::string formatDayNumber(double days);
 
 // Reference to a memo or OLE value not yet read (see Table::readLong). Holds the 12-byte
-// field of the row as stored.
+// field of the row as stored: valid while that row is unchanged, since the space of a value
+// that is replaced or deleted goes to other values.
 struct LongRef {
   std::array<uint8_t, 12> field{};
   uint16_t column = 0;  // index into Table::columns()

@@ -2,6 +2,7 @@
 // per-table writers.
 #include "api/impl_access.h"
 #include "jet/sharing.h"
+#include "write/add_column.h"
 #include "write/create.h"
 #include "write/write_session.h"
 
@@ -139,6 +140,26 @@ void Table::update(RowId id, const std::vector<Value>& values) {
   Database::Impl& db = *impl_->db;
   inTransaction(db, [&] {
     writerOf(*impl_).update(id, values);
+    changed(db);
+  });
+}
+
+std::string Table::addColumnRefusal() const {
+  if (std::string why = readOnlyReason(); !why.empty()) return why;
+  return jet::addColumnRefusal(impl_->pager().format(), impl_->definition());
+}
+
+void Table::addColumn(const ColumnSpec& column) {
+  Database::Impl& db = *impl_->db;
+  if (!db.writable) throw Error(Error::Kind::ReadOnly, db.readOnlyReason, Error::Facts{db.path, {}, {}, 0});
+  inTransaction(db, [&] {
+    // Checked under the write lock, on the definition as it is now.
+    if (std::string why = readOnlyReason(); !why.empty())
+      throw Error(Error::Kind::ReadOnly, why, Error::Facts{db.path, impl_->entry.tdefPage, {}, 0});
+    if (db.session->existing(impl_->entry.tdefPage))
+      throw Error(Error::Kind::Unsupported, "table \"" + name() +
+                                                "\": a column is added before any row of the table is written in the transaction");
+    jet::addColumn(impl_->pager(), impl_->definition(), column);
     changed(db);
   });
 }

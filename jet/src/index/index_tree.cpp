@@ -52,10 +52,10 @@ struct IndexTree::Node {
   uint32_t childPage(size_t i) const { return i < entries.size() ? entries[i].child : tail; }
 };
 
-IndexTree::IndexTree(Pager& pager, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow,
-                     std::string name, size_t cacheLimit)
-    : pager_(pager), f_(f), owner_(owner), root_(root), usageMapRow_(usageMapRow), name_(std::move(name)),
-      room_(indexPageRoom(f)), cacheLimit_(std::max<size_t>(cacheLimit, 64)) {}
+IndexTree::IndexTree(Pager& pager, PageSpace& space, const Format& f, uint32_t owner, uint32_t root,
+                     uint32_t usageMapRow, std::string name, size_t cacheLimit)
+    : pager_(pager), space_(space), f_(f), owner_(owner), root_(root), usageMapRow_(usageMapRow),
+      name_(std::move(name)), room_(indexPageRoom(f)), cacheLimit_(std::max<size_t>(cacheLimit, 64)) {}
 
 IndexTree::~IndexTree() = default;
 
@@ -334,7 +334,7 @@ IndexTree::Node* IndexTree::newPage(bool leaf) {
   Bytes blank(pager_.pageSize(), 0);
   blank[0] = leaf ? layout::kPageIndexLeaf : layout::kPageIndexNode;
   blank[1] = layout::kPageMark;
-  uint32_t page = allocatePage(pager_, blank);
+  uint32_t page = space_.allocate(blank);
   if (usageMapRow_) setUsageMapBit(pager_, usageMapRow_, page, true);
   auto n = std::make_unique<Node>();
   n->page = page;
@@ -348,9 +348,10 @@ IndexTree::Node* IndexTree::newPage(bool leaf) {
 
 void IndexTree::freePage(Node* n) {
   // Back to the file's free pages; nothing names it any more.
-  if (usageMapRow_) setUsageMapBit(pager_, usageMapRow_, n->page, false);
-  setUsageMapBit(pager_, layout::kGlobalMap, n->page, true, true);
-  cache_.erase(n->page);
+  const uint32_t page = n->page;
+  if (usageMapRow_) setUsageMapBit(pager_, usageMapRow_, page, false);
+  cache_.erase(page);
+  space_.release(page);
 }
 
 void IndexTree::settle(Node* n, Hint hint) {

@@ -16,9 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "index/index_pages.h"
 #include "file/pager.h"
 #include "format/bytes.h"
+#include "index/index_pages.h"
+#include "table/page_space.h"
 
 namespace jet {
 
@@ -27,8 +28,9 @@ class IndexTree {
   // At most `cacheLimit` pages are held decoded: past it, between two changes, the half least
   // recently used is dropped (written back first when changed), so that a long transaction's
   // memory stays bounded.
-  IndexTree(Pager& pager, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow, std::string name,
-            size_t cacheLimit);
+  // New pages come from `space`, and freed ones go back to it.
+  IndexTree(Pager& pager, PageSpace& space, const Format& f, uint32_t owner, uint32_t root, uint32_t usageMapRow,
+            std::string name, size_t cacheLimit);
   ~IndexTree();
 
   // The row of an entry holding `key`, other than `except`'s.
@@ -80,6 +82,7 @@ class IndexTree {
   void write(Node* n);
 
   Pager& pager_;
+  PageSpace& space_;
   const Format& f_;
   uint32_t owner_, root_, usageMapRow_;
   std::string name_;

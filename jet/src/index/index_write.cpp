@@ -80,7 +80,8 @@ std::string indexMaintenanceRefusal(Pager& src, const TableDef& def, std::string
   return "";
 }
 
-IndexWriter::IndexWriter(Pager& pager, const Format& f, const TableDef& def) : pager_(pager), f_(f), def_(def) {
+IndexWriter::IndexWriter(Pager& pager, PageSpace& space, const Format& f, const TableDef& def)
+    : pager_(pager), space_(space), f_(f), def_(def) {
   for (const auto& ri : def.realIndexes) {
     Kept k;
     k.info = &ri;
@@ -136,7 +137,8 @@ IndexTree& IndexWriter::tree(Kept& k) {
   if (!k.tree) {
     // The table's indexes share a budget of decoded pages (some 4,000: tens of megabytes).
     const size_t share = 4096 / std::max<size_t>(indexes_.size(), 1);
-    k.tree = std::make_unique<IndexTree>(pager_, f_, def_.page, k.info->firstPage, k.info->usageMapRow, k.name, share);
+    k.tree = std::make_unique<IndexTree>(pager_, space_, f_, def_.page, k.info->firstPage, k.info->usageMapRow, k.name,
+                                         share);
     // The count the definition holds may be stale (Access lets it go); a one-page index is
     // counted anew, a larger one kept from there on by comparing each entry with its neighbours.
     std::optional<uint32_t> exact = k.tree->distinctKeysOfLeafRoot();

@@ -23,7 +23,8 @@ std::string indexMaintenanceRefusal(Pager& src, const TableDef& def, std::string
 
 class IndexWriter {
  public:
-  IndexWriter(Pager& pager, const Format& f, const TableDef& def);
+  // Index pages are taken from `space` and given back to it.
+  IndexWriter(Pager& pager, PageSpace& space, const Format& f, const TableDef& def);
   ~IndexWriter();
   bool empty() const { return indexes_.empty(); }
 
@@ -61,6 +62,7 @@ class IndexWriter {
   void removeEntry(Kept& k, std::optional<Bytes> key, bool known, RowId id);
 
   Pager& pager_;
+  PageSpace& space_;
   const Format& f_;
   const TableDef& def_;
   std::vector<Kept> indexes_;

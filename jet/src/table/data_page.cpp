@@ -161,4 +161,24 @@ void DataPage::replaceRow(unsigned i, const uint8_t* row, uint32_t len, uint16_t
   updateFreeSpace();
 }
 
+bool DataPage::allRowsRemoved() const {
+  for (const Slot& s : readSlots(f_, p_, number_, file_))
+    if ((s.raw & layout::kSlotRemoved) != layout::kSlotRemoved) return false;
+  return true;
+}
+
+bool DataPage::allSlotsEmpty() const {
+  for (const Slot& s : readSlots(f_, p_, number_, file_))
+    if (s.end != s.start) return false;
+  return true;
+}
+
+int DataPage::emptySlot(bool plainBefore) const {
+  std::vector<Slot> slots = readSlots(f_, p_, number_, file_);
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].start == slots[i].end && (!plainBefore || i == 0 || !(slots[i - 1].raw & layout::kSlotRemoved)))
+      return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace jet

@@ -68,6 +68,17 @@ class DataPage {
   // Replaces slot i's bytes, moving the rows after it, and sets its flags.
   void replaceRow(unsigned i, const uint8_t* row, uint32_t len, uint16_t flags);
 
+  // Error(Format) when the page cannot be changed: a slot lies outside its place.
+  void checkChangeable() const { packedSlot(kNoSlot); }
+  // Every slot is a deleted row (both flags set), or there is none.
+  bool allRowsRemoved() const;
+  // Every slot holds zero bytes, or there is none.
+  bool allSlotsEmpty() const;
+  // A slot holding zero bytes, for a row that takes it without a new slot entry (on a page of
+  // long values, whose freed parts nothing names); when `plainBefore`, only one whose previous
+  // slot has no flags. -1 when there is none.
+  int emptySlot(bool plainBefore) const;
+
  private:
   // Checks the slot table, every slot (deleted ones too) in its place, since rows are about to
   // move; slot `want` (kNoSlot: none).

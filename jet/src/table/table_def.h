@@ -66,6 +66,13 @@ TableDef readTableDef(Pager& src, uint32_t page, const std::string& name);
 // Error(Unsupported) when it does not fit one page or the version is not Jet4.
 std::vector<uint8_t> encodeTableDef(const TableDef& def, const Format& f);
 
+// The first page of `def` (Jet4, one page) with `column` added, as the engine adds one: its
+// block after the last column block, its name after the last column name, the column counts
+// and the free space updated; every other byte as it was. `column` comes numbered and laid out
+// (write/add_column.h). Error(Unsupported) for Jet3, a definition of several pages, or one that
+// would no longer fit its page.
+std::vector<uint8_t> encodeAddedColumn(const TableDef& def, const Column& column, const Format& f);
+
 // Changes of an existing definition, in place on its first page: the row count and the last
 // autonumber issued, and the distinct-key count of real index `realIndex`.
 void setTableCounts(uint8_t* firstPage, const Format& f, uint32_t rowCount, uint32_t autonumber);

@@ -30,10 +30,31 @@ struct Block {
   void u32(uint32_t off, uint32_t v) { wr32(&d[at + off], v); }
 };
 
-void appendName(Bytes& d, const std::string& name) {
+Bytes encodedName(const std::string& name) {
   Bytes bytes = encodeUcs2(name);
-  app16(d, static_cast<uint16_t>(bytes.size()));
-  appBytes(d, bytes);
+  Bytes out;
+  app16(out, static_cast<uint16_t>(bytes.size()));
+  appBytes(out, bytes);
+  return out;
+}
+
+void appendName(Bytes& d, const std::string& name) { appBytes(d, encodedName(name)); }
+
+// One Jet4 column block, appended to `d`.
+void appendColumnBlock(Bytes& d, const Column& c, const Format& f, bool system) {
+  using namespace layout;
+  Block b(d, f.columnSize);
+  b.u8(f.colType, static_cast<uint8_t>(c.type));
+  b.u32(f.colType + 1, kJet4DefinitionMark);
+  b.u16(f.colNumber, c.number);
+  b.u16(f.colVarIndex, c.variableIndex);
+  // The column's place counting from 1; the engine's own tables leave it 0.
+  b.u16(f.colIndex, system ? 0 : static_cast<uint16_t>(c.number + 1));
+  b.u16(f.colSortOrder, c.sortOrder);
+  b.u8(f.colFlags, c.flags);
+  b.u8(f.colExtraFlags, c.compressedText ? kColumnCompressedText : 0);
+  b.u16(f.colFixedOffset, c.fixedOffset);
+  b.u16(f.colLength, c.length);
 }
 
 }  // namespace
@@ -67,20 +88,7 @@ std::vector<uint8_t> encodeTableDef(const TableDef& def, const Format& f) {
   if (system)
     std::stable_sort(order.begin(), order.end(),
                      [](const Column* a, const Column* b) { return lessNoCase(a->name, b->name); });
-  for (const Column* c : order) {
-    Block b(d, f.columnSize);
-    b.u8(f.colType, static_cast<uint8_t>(c->type));
-    b.u32(f.colType + 1, kJet4DefinitionMark);
-    b.u16(f.colNumber, c->number);
-    b.u16(f.colVarIndex, c->variableIndex);
-    // The column's place counting from 1; the engine's own tables leave it 0.
-    b.u16(f.colIndex, system ? 0 : static_cast<uint16_t>(c->number + 1));
-    b.u16(f.colSortOrder, c->sortOrder);
-    b.u8(f.colFlags, c->flags);
-    b.u8(f.colExtraFlags, c->compressedText ? kColumnCompressedText : 0);
-    b.u16(f.colFixedOffset, c->fixedOffset);
-    b.u16(f.colLength, c->length);
-  }
+  for (const Column* c : order) appendColumnBlock(d, *c, f, system);
   for (const Column* c : order) appendName(d, c->name);
 
   for (const auto& ri : def.realIndexes) {
@@ -131,6 +139,39 @@ std::vector<uint8_t> encodeTableDef(const TableDef& def, const Format& f) {
   if (d.size() + 8 > f.pageSize)
     throw Error(Error::Kind::Unsupported,
                 "table \"" + def.name + "\": its definition does not fit one page; use fewer or shorter-named columns");
+  wr16(&d[kJet4DefinitionFree], static_cast<uint16_t>(f.pageSize - d.size() - 8));
+  wr32(&d[f.tdefLength], static_cast<uint32_t>(d.size()));
+  d.resize(f.pageSize, 0);
+  return d;
+}
+
+std::vector<uint8_t> encodeAddedColumn(const TableDef& def, const Column& column, const Format& f) {
+  using namespace layout;
+  if (f.version != Version::Jet4)
+    throw Error(Error::Kind::Unsupported, "columns are added in Access 2000 files only");
+  if (def.pages.size() != 1 || def.raw.size() != f.pageSize)
+    throw Error(Error::Kind::Unsupported,
+                "table \"" + def.name + "\": its definition spans several pages; a column is not added to it");
+  const uint32_t length = def.length;
+  if (length > f.pageSize || def.columnNamesOffset > def.realIndexesOffset || def.realIndexesOffset > length)
+    throw Error(Error::Kind::Format, "table \"" + def.name + "\": definition length " + std::to_string(length) +
+                                         " does not match its parts");
+  // Everything else keeps its bytes: the new block goes after the last column block, the new
+  // name after the last column name.
+  Bytes block;
+  appendColumnBlock(block, column, f, def.tableType == kTableSystem);
+  const Bytes name = encodedName(column.name);
+  Bytes d(def.raw.begin(), def.raw.begin() + def.columnNamesOffset);
+  appBytes(d, block);
+  d.insert(d.end(), def.raw.begin() + def.columnNamesOffset, def.raw.begin() + def.realIndexesOffset);
+  appBytes(d, name);
+  d.insert(d.end(), def.raw.begin() + def.realIndexesOffset, def.raw.begin() + length);
+  if (d.size() + 8 > f.pageSize)
+    throw Error(Error::Kind::Unsupported,
+                "table \"" + def.name + "\": the definition with column \"" + column.name + "\" does not fit one page");
+  wr16(&d[f.tdefMaxCols], static_cast<uint16_t>(std::max<uint32_t>(def.maxColumns, column.number + 1u)));
+  wr16(&d[f.tdefVarCols], static_cast<uint16_t>(def.variableColumns + (column.fixed ? 0 : 1)));
+  wr16(&d[f.tdefColumns], static_cast<uint16_t>(def.columnCount + 1));
   wr16(&d[kJet4DefinitionFree], static_cast<uint16_t>(f.pageSize - d.size() - 8));
   wr32(&d[f.tdefLength], static_cast<uint32_t>(d.size()));
   d.resize(f.pageSize, 0);

@@ -136,6 +136,27 @@ std::vector<uint32_t> ownedPages(Pager& pager, uint32_t pointer) {
   return std::move(m.pages);
 }
 
+bool usageMapHas(Pager& pager, uint32_t pointer, uint32_t page) {
+  Pager::Page buf = pager.page(layout::pointerPage(pointer));
+  const uint8_t* p = buf->data();
+  MapRow r = locate(pager, p, pointer);
+  const uint8_t* row = p + r.offset;
+  if (row[0] == kMapInline) {
+    uint32_t first = rd32(row + 1);
+    if (page < first || page - first >= (r.length - kMapInlineHeader) * 8) return false;
+    return row[kMapInlineHeader + (page - first) / 8] >> ((page - first) % 8) & 1;
+  }
+  const uint32_t per = bitsPerMapPage(pager.format());
+  const uint32_t k = page / per;
+  if (1 + 4 * (k + 1) > r.length) return false;
+  uint32_t mp = rd32(row + 1 + 4 * k);
+  if (mp == 0) return false;
+  Pager::Page hold;
+  const uint8_t* bp = bitmapPage(pager, mp, hold);
+  const uint32_t i = page % per;
+  return bp[layout::kMapBitmapPageHeader + i / 8] >> (i % 8) & 1;
+}
+
 void setUsageMapBit(Pager& pager, uint32_t pointer, uint32_t page, bool bit, bool global) {
   uint32_t len = 0;
   uint8_t* row = rowForWrite(pager, pointer, len);
@@ -192,12 +213,6 @@ void setUsageMapBit(Pager& pager, uint32_t pointer, uint32_t page, bool bit, boo
   uint8_t m = static_cast<uint8_t>(1u << (i % 8));
   uint8_t& b = bp[layout::kMapBitmapPageHeader + i / 8];
   b = bit ? (b | m) : (b & ~m);
-}
-
-uint32_t allocatePage(Pager& pager, const Bytes& image) {
-  uint32_t n = pager.append(image.data());
-  setUsageMapBit(pager, layout::kGlobalMap, n, false, true);
-  return n;
 }
 
 Bytes encodeInlineMap(const std::vector<uint32_t>& pages, uint32_t length) {

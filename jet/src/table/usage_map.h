@@ -34,13 +34,12 @@ UsageMap readUsageMap(Pager& pager, uint32_t pointer);
 // The pages a table's map of owned pages lists. Error(Format) naming the first listed page that
 // lies past the end of the file: a file cut short, not a table with fewer pages.
 std::vector<uint32_t> ownedPages(Pager& pager, uint32_t pointer);
+// Whether the map at `pointer` has `page`'s bit set (one page of the map read, not all).
+bool usageMapHas(Pager& pager, uint32_t pointer, uint32_t page);
 
 // Sets (lists) or clears `page`'s bit in the map at `pointer`, inside the pager's transaction.
 // In the global map (`global`: page 1, row 0) a set bit means free; in the others, listed.
 void setUsageMapBit(Pager& pager, uint32_t pointer, uint32_t page, bool bit, bool global = false);
-
-// Appends a page with these bytes and marks it used in the global map; its number.
-uint32_t allocatePage(Pager& pager, const Bytes& image);
 
 // An inline map row of `length` bytes whose bitmap starts at page 0, with the bits of `pages`
 // set (a new file's maps). Error(Unsupported) when a page lies past the bitmap.

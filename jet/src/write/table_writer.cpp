@@ -43,7 +43,8 @@ std::string tableWriteRefusal(Pager& pager, const TableDef& def, bool system, st
 // and some slack.
 static uint32_t maxLvalRow(const Format& f) { return f.pageSize - f.dataRowTable - 6; }
 
-TableWriter::TableWriter(Pager& pager, const TableDef& def) : pager_(pager), format_(pager.format()), def_(def) {
+TableWriter::TableWriter(Pager& pager, PageSpace& space, const TableDef& def)
+    : pager_(pager), space_(space), format_(pager.format()), def_(def) {
   rowFormat_.jet3 = format_.version == Version::Jet3;
   rowFormat_.codePage = pager.codePage();
   cols_ = def_.columns;
@@ -52,7 +53,7 @@ TableWriter::TableWriter(Pager& pager, const TableDef& def) : pager_(pager), for
   rowCount_ = def_.rowCount;
   autonumber_ = def_.autonumber;
   for (const auto& m : def_.longValueMaps) longMaps_[m.columnNumber] = {m.ownedPagesPointer, m.freePagesPointer};
-  indexes_ = std::make_unique<IndexWriter>(pager_, format_, def_);
+  indexes_ = std::make_unique<IndexWriter>(pager_, space_, format_, def_);
 }
 
 TableWriter::~TableWriter() = default;
@@ -63,6 +64,7 @@ void TableWriter::loadMaps() {
   mapsLoaded_ = true;
   owned_ = readUsageMap(pager_, ownedMap_).pages;
   for (uint32_t p : readUsageMap(pager_, freeMap_).pages) freeListed_.insert(p);
+  unseenListed_ = freeListed_;
 }
 
 bool TableWriter::isOwnDataPage(uint32_t page) {
@@ -135,36 +137,84 @@ Bytes TableWriter::encode(const std::vector<Value>& values, bool dryRun) {
       format_.maxRowSize, rowFormat_);
 }
 
-uint32_t TableWriter::lvalPage(uint16_t column, uint32_t need, bool chainPart) {
-  // Some readers take a row's end from the previous slot without masking its flags, so a part
-  // of a chain must not follow a flagged slot: they would read past its end and cut the value.
-  auto fits = [&](uint32_t page) {
-    const DataPage pg = DataPage::view(pager_.page(page)->data(), format_, page, pager_.path());
+bool TableWriter::lvalFits(uint32_t page, uint32_t need, bool chainPart, int& slot) {
+  slot = -1;
+  if (page == 0 || page >= pager_.pageCount() || space_.isReleased(page)) return false;
+  try {
+    Pager::Page hold = pager_.page(page);
+    if (!isLongValuePage(hold->data())) return false;
+    const DataPage pg = DataPage::view(hold->data(), format_, page, pager_.path());
+    pg.checkChangeable();
+    // Some readers take a row's end from the previous slot without masking its flags, so a
+    // part of a chain must not follow a flagged slot: they would read past its end and cut the
+    // value. The slot of a freed part is taken first: nothing names it.
+    const int empty = pg.emptySlot(chainPart);
+    if (empty >= 0 && pg.roomToGrow() >= need) {
+      slot = empty;
+      return true;
+    }
     if (pg.freeForNewRow() < need) return false;
     unsigned n = pg.rowCount();
     return !chainPart || n == 0 || !(pg.slot(n - 1) & kSlotRemoved);
+  } catch (const Error&) {
+    return false;  // a damaged page is left as it is
+  }
+}
+
+uint32_t TableWriter::lvalPage(uint16_t column, uint32_t need, bool chainPart, int& slot) {
+  auto take = [&](uint32_t page) {
+    lvalCurrent_[column] = page;
+    return page;
   };
-  auto it = lvalCurrent_.find(column);
-  if (it != lvalCurrent_.end() && fits(it->second)) return it->second;
-  auto m = longMaps_.find(column);
-  if (it == lvalCurrent_.end() && m != longMaps_.end() && m->second.first) {
-    // First long value of this column in the transaction: a page the column has already,
-    // with room (values freed by updates and deletes leave some), newest first.
-    std::vector<uint32_t> pages = readUsageMap(pager_, m->second.first).pages;
+  if (auto it = lvalCurrent_.find(column); it != lvalCurrent_.end() && lvalFits(it->second, need, chainPart, slot))
+    return it->second;
+  // Room this transaction freed: pages where parts of the column's values were.
+  if (auto fr = lvalFreed_.find(column); fr != lvalFreed_.end()) {
     int tries = 0;
-    for (auto p = pages.rbegin(); p != pages.rend() && tries < 8; ++p, ++tries) {
-      if (isLongValuePage(pager_.page(*p)->data()) && fits(*p)) {
-        lvalCurrent_[column] = *p;
-        return *p;
-      }
+    for (auto p = fr->second.begin(); p != fr->second.end() && tries < 8; ++tries) {
+      if (lvalFits(*p, need, chainPart, slot)) return take(*p);
+      int ignored;
+      if (lvalFits(*p, kListedFree, false, ignored))
+        ++p;
+      else
+        p = fr->second.erase(p);  // too full to look at again
     }
+  }
+  auto m = longMaps_.find(column);
+  if (m != longMaps_.end() && lvalSearched_.insert(column).second) {
+    // First search for this column in the transaction: a page it has already with room (values
+    // freed by updates and deletes leave some), those its free-space map lists first, then its
+    // newest pages.
+    std::vector<uint32_t> pages;
+    for (uint32_t map : {m->second.second, m->second.first}) {
+      if (!map) continue;
+      std::vector<uint32_t> listed = readUsageMap(pager_, map).pages;
+      for (size_t k = 0; k < 8 && k < listed.size(); ++k) pages.push_back(listed[listed.size() - 1 - k]);
+    }
+    for (uint32_t p : pages)
+      if ((m->second.first == 0 || usageMapHas(pager_, m->second.first, p)) && lvalFits(p, need, chainPart, slot))
+        return take(p);
   }
   Bytes pg(pager_.pageSize(), 0);
   DataPage(pg.data(), format_, 0, pager_.path()).init(0, true);
-  uint32_t n = allocatePage(pager_, pg);
+  uint32_t n = space_.allocate(pg);
   if (m != longMaps_.end() && m->second.first) setUsageMapBit(pager_, m->second.first, n, true);
-  lvalCurrent_[column] = n;
-  return n;
+  slot = -1;
+  return take(n);
+}
+
+void TableWriter::noteLvalRoom(uint16_t column, uint32_t page) {
+  auto m = longMaps_.find(column);
+  if (m == longMaps_.end() || !m->second.second) return;
+  const uint32_t freeMap = m->second.second;
+  bool room = false;
+  if (!space_.isReleased(page)) {
+    Pager::Page hold = pager_.page(page);
+    room = isLongValuePage(hold->data()) &&
+           DataPage::view(hold->data(), format_, page, pager_.path()).freeForNewRow() >= kListedFree &&
+           m->second.first && usageMapHas(pager_, m->second.first, page);
+  }
+  if (usageMapHas(pager_, freeMap, page) != room) setUsageMapBit(pager_, freeMap, page, room);
 }
 
 Bytes TableWriter::writeLongValue(const Column& c, const Bytes& data) {
@@ -172,9 +222,15 @@ Bytes TableWriter::writeLongValue(const Column& c, const Bytes& data) {
     throw Error(Error::Kind::Value, "column \"" + c.name + "\": value too long");
   // A part of a chain starts with the pointer to the next; storeLongValue writes the last first.
   return storeLongValue(data, maxLvalRow(format_), [&](const Bytes& part, bool chainPart) {
-    uint32_t page = lvalPage(c.number, static_cast<uint32_t>(part.size()), chainPart);
-    unsigned slot = DataPage(pager_.modify(page), format_, page, pager_.path())
-                        .addRow(part.data(), static_cast<uint32_t>(part.size()));
+    const auto len = static_cast<uint32_t>(part.size());
+    int slot = -1;
+    uint32_t page = lvalPage(c.number, len, chainPart, slot);
+    DataPage p(pager_.modify(page), format_, page, pager_.path());
+    if (slot >= 0)
+      p.replaceRow(static_cast<unsigned>(slot), part.data(), len, 0);
+    else
+      slot = static_cast<int>(p.addRow(part.data(), len));
+    noteLvalRoom(c.number, page);
     return layout::rowPointer(page, static_cast<uint8_t>(slot));
   });
 }
@@ -185,13 +241,34 @@ void TableWriter::deleteSlot(uint32_t page, unsigned slot, uint16_t flags) {
   p.replaceRow(slot, nullptr, 0, flags);
 }
 
-void TableWriter::freeLongValue(const uint8_t* field, uint32_t rowPage) {
+void TableWriter::freeLongValue(uint16_t column, const uint8_t* field, uint32_t rowPage) {
   if ((rd32(field) & layout::kLongValueKindMask) == layout::kLongValueInline) return;
   // Nothing points at a freed part any more and no reader scans long-value pages, so the slot
   // is emptied without flags: some readers take a row's end from the previous slot unmasked,
   // and a flagged neighbour would cut the next part of another value short for them.
-  for (uint32_t part : longValueParts(pager_, field, rowPage))
+  std::set<uint32_t> pages;
+  for (uint32_t part : longValueParts(pager_, field, rowPage)) {
     deleteSlot(layout::pointerPage(part), layout::pointerRow(part), 0);
+    pages.insert(layout::pointerPage(part));
+  }
+  for (uint32_t page : pages) {
+    Pager::Page hold = pager_.page(page);
+    if (!isLongValuePage(hold->data())) continue;
+    if (!DataPage::view(hold->data(), format_, page, pager_.path()).allSlotsEmpty()) {
+      lvalFreed_[column].insert(page);
+      noteLvalRoom(column, page);
+      continue;
+    }
+    // No part left on it: the page goes back to the file, out of every map of this table's
+    // long values (a page may hold parts of several columns).
+    for (const auto& [number, maps] : longMaps_)
+      for (uint32_t map : {maps.first, maps.second})
+        if (map && usageMapHas(pager_, map, page)) setUsageMapBit(pager_, map, page, false);
+    for (auto it = lvalCurrent_.begin(); it != lvalCurrent_.end();)
+      it = it->second == page ? lvalCurrent_.erase(it) : std::next(it);
+    for (auto& [number, freed] : lvalFreed_) freed.erase(page);
+    space_.release(page);
+  }
 }
 
 void TableWriter::freeLongValuesOf(uint32_t page, unsigned slot, const std::vector<bool>* keep) {
@@ -209,13 +286,31 @@ void TableWriter::freeLongValuesOf(uint32_t page, unsigned slot, const std::vect
     if (!isLongValueType(c.type) || (keep && (*keep)[i]) || !l.present(c.number)) continue;
     if (c.variableIndex + 1u >= l.variableOffsets.size()) continue;
     uint32_t a = l.variableOffsets[c.variableIndex], b = l.variableOffsets[c.variableIndex + 1];
-    if (b >= a + layout::kLongValueFieldSize) freeLongValue(row.data() + a, page);
+    if (b >= a + layout::kLongValueFieldSize) freeLongValue(c.number, row.data() + a, page);
   }
+}
+
+void TableWriter::knowRoom(uint32_t page, uint32_t room) {
+  unseenListed_.erase(page);
+  if (auto it = roomOf_.find(page); it != roomOf_.end()) {
+    if (it->second == room) return;
+    auto [from, to] = byRoom_.equal_range(it->second);
+    for (auto k = from; k != to; ++k)
+      if (k->second == page) {
+        byRoom_.erase(k);
+        break;
+      }
+  }
+  roomOf_[page] = room;
+  if (room) byRoom_.emplace(room, page);
 }
 
 void TableWriter::noteFree(uint32_t page) {
   loadMaps();
-  bool room = DataPage::view(pager_.page(page)->data(), format_, page, pager_.path()).freeForNewRow() >= kListedFree;
+  const uint32_t free = DataPage::view(pager_.page(page)->data(), format_, page, pager_.path()).freeForNewRow();
+  // The page being filled changes with every row: its room is kept when rows go elsewhere.
+  if (page != filling_) knowRoom(page, free);
+  bool room = free >= kListedFree;
   bool listed = freeListed_.count(page) > 0;
   if (room == listed) return;
   setUsageMapBit(pager_, freeMap_, page, room);
@@ -233,20 +328,55 @@ uint32_t TableWriter::pageWithRoom(uint32_t len, uint32_t avoid) {
   // The owned-pages map may list pages that are not data pages of this table (never trust it
   // for that): check before use.
   while (!owned_.empty() && !isOwnDataPage(owned_.back())) owned_.pop_back();
-  if (!owned_.empty() && owned_.back() != avoid && freeOn(owned_.back()) >= len) return owned_.back();
-  // A few pages the free-space map lists, newest first; never a long search.
-  int tries = 0;
-  for (auto it = freeListed_.rbegin(); it != freeListed_.rend() && tries < 8; ++it, ++tries) {
-    if (*it == avoid || !std::binary_search(owned_.begin(), owned_.end(), *it) || !isOwnDataPage(*it)) continue;
-    if (freeOn(*it) >= len) return *it;
+  if (filling_) {
+    const uint32_t room = isOwnDataPage(filling_) ? freeOn(filling_) : 0;
+    if (filling_ != avoid && room >= len) return filling_;
+    knowRoom(filling_, room);
+  }
+  auto fill = [&](uint32_t page) {
+    filling_ = page;
+    return page;
+  };
+  if (!owned_.empty() && owned_.back() != avoid && freeOn(owned_.back()) >= len) return fill(owned_.back());
+  // The pages the transaction has looked at, by their room (a page the free-space map lists may
+  // have less room than a row needs); then a few more it lists, newest first, each looked at
+  // once: never a long search.
+  for (auto it = byRoom_.lower_bound(len); it != byRoom_.end(); ++it)
+    if (it->second != avoid && std::binary_search(owned_.begin(), owned_.end(), it->second) &&
+        isOwnDataPage(it->second))
+      return fill(it->second);
+  for (int tries = 0; tries < 8 && !unseenListed_.empty(); ++tries) {
+    const uint32_t page = *unseenListed_.rbegin();
+    const bool usable = std::binary_search(owned_.begin(), owned_.end(), page) && isOwnDataPage(page);
+    const uint32_t room = usable ? freeOn(page) : 0;
+    knowRoom(page, room);
+    if (page != avoid && room >= len) return fill(page);
   }
   Bytes pg(pager_.pageSize(), 0);
   DataPage(pg.data(), format_, 0, pager_.path()).init(def_.page);
-  uint32_t n = allocatePage(pager_, pg);
+  uint32_t n = space_.allocate(pg, def_.page);
   setUsageMapBit(pager_, ownedMap_, n, true);
-  owned_.push_back(n);  // appended pages have the highest numbers: stays sorted
+  owned_.insert(std::lower_bound(owned_.begin(), owned_.end(), n), n);
   noteFree(n);
-  return n;
+  return fill(n);
+}
+
+void TableWriter::releaseIfSpent(uint32_t page) {
+  if (!isOwnDataPage(page)) return;
+  {
+    Pager::Page hold = pager_.page(page);
+    const DataPage pg = DataPage::view(hold->data(), format_, page, pager_.path());
+    // A page that can still take rows keeps them coming: its slot numbers are never used twice.
+    if (pg.rowCount() < layout::kMaxRowsPerPage || !pg.allRowsRemoved()) return;
+  }
+  loadMaps();
+  setUsageMapBit(pager_, ownedMap_, page, false);
+  if (freeListed_.erase(page) || usageMapHas(pager_, freeMap_, page)) setUsageMapBit(pager_, freeMap_, page, false);
+  if (auto it = std::lower_bound(owned_.begin(), owned_.end(), page); it != owned_.end() && *it == page)
+    owned_.erase(it);
+  if (filling_ == page) filling_ = 0;
+  knowRoom(page, 0);
+  space_.release(page, def_.page);
 }
 
 RowId TableWriter::insert(const std::vector<Value>& values) {
@@ -329,6 +459,8 @@ void TableWriter::update(RowId id, const std::vector<Value>& values) {
     wr32(ptr, layout::rowPointer(target, static_cast<uint8_t>(ns)));
     DataPage(pager_.modify(id.page), format_, id.page, pager_.path()).replaceRow(id.slot, ptr, 4, kSlotPointer);
     noteFree(id.page);
+    // The old copy's page, once the pointer no longer leads there.
+    if (loc->moved) releaseIfSpent(loc->pageNo);
   }
   if (old) indexes_->change(id, old->values, v);
   writeCounts();
@@ -358,6 +490,9 @@ void TableWriter::remove(RowId id) {
   indexes_->remove(id, old ? &old->values : nullptr);
   if (rowCount_ > 0) --rowCount_;
   writeCounts();
+  // Last, when no index entry names the row any more.
+  if (loc->moved) releaseIfSpent(loc->pageNo);
+  releaseIfSpent(id.page);
 }
 
 }  // namespace jet

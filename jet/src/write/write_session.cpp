@@ -4,7 +4,7 @@ namespace jet {
 
 TableWriter& WriteSession::writer(const TableDef& def) {
   auto& w = tables_[def.page];
-  if (!w) w = std::make_unique<TableWriter>(pager_, def);
+  if (!w) w = std::make_unique<TableWriter>(pager_, space_, def);
   return *w;
 }
 
@@ -17,6 +17,9 @@ void WriteSession::finish() {
   for (auto& [page, writer] : tables_) writer->finish();
 }
 
-void WriteSession::end() { tables_.clear(); }
+void WriteSession::end() {
+  tables_.clear();
+  space_.reset();
+}
 
 }  // namespace jet

@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "file/pager.h"
+#include "table/page_space.h"
 #include "write/table_writer.h"
 
 namespace jet {
 
 class WriteSession {
  public:
-  explicit WriteSession(Pager& pager) : pager_(pager) {}
+  explicit WriteSession(Pager& pager) : pager_(pager), space_(pager) {}
   // The writer of the table defined by `def`; made on first use in the transaction, from the
   // definition as it stands then.
   TableWriter& writer(const TableDef& def);
@@ -22,13 +23,14 @@ class WriteSession {
   TableWriter* existing(uint32_t definitionPage);
   // Every writer's index trees and counts written: the last step before the commit.
   void finish();
-  // The transaction ended: the writers go.
+  // The transaction ended: the writers go, and what was learnt of the file's free pages.
   void end();
 
   int depth = 0;  // nesting of transaction calls; 0 outside a transaction
 
  private:
   Pager& pager_;
+  PageSpace space_;  // the pages every writer of the transaction takes and frees
   std::map<uint32_t, std::unique_ptr<TableWriter>> tables_;  // by definition page
 };
 
