@@ -43,6 +43,11 @@ void CatalogueView::onDeleteClicked() {
                     table_.problemDetails());
     return;
   }
+  if (table_.isBusy()) {
+    const Message busy = table_.busyMessage();
+    questions_.tell(window_, busy.text, messages::title(), busy.details);
+    return;
+  }
   if (!table_.hasCurrent()) {
     questions_.tell(window_, messages::noRecordSelected(), messages::title());
     return;

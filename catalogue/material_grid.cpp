@@ -271,13 +271,17 @@ bool MaterialGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
     return false;
   }
   const bool opened = QTableView::edit(index, trigger, event);
-  if (opened) button_->raise();
+  if (opened) {
+    button_->raise();
+    table_.setEditorOpen(true);
+  }
   return opened;
 }
 
 void MaterialGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   const QModelIndex at = delegate_->editorIndex();
   const QString problem = model_->takeProblem();
+  if (model_->tableAlive()) table_.setEditorOpen(false);
   if (!model_->tableAlive()) {
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     return;
@@ -329,7 +333,7 @@ void MaterialGrid::reopenInvalid() {
   syncing_ = true;
   setCurrentIndex(at);
   syncing_ = false;
-  if (state() != EditingState) QTableView::edit(at, AllEditTriggers, nullptr);
+  if (state() != EditingState && QTableView::edit(at, AllEditTriggers, nullptr)) table_.setEditorOpen(true);
 }
 
 void MaterialGrid::keyPressEvent(QKeyEvent* event) {

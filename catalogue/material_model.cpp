@@ -32,6 +32,7 @@ MaterialModel::MaterialModel(MaterialTable& table, QObject* parent) : QAbstractT
     endResetModel();
   });
   connect(&table_, &MaterialTable::rowsReset, this, &MaterialModel::reset);
+  connect(&table_, &MaterialTable::rowsRefreshed, this, &MaterialModel::refreshed);
   connect(&table_, &MaterialTable::rowAppended, this, &MaterialModel::appended);
   connect(&table_, &MaterialTable::rowChanged, this, &MaterialModel::rowChanged);
   connect(&table_, &MaterialTable::fieldChanged, this, &MaterialModel::fieldChanged);
@@ -68,6 +69,30 @@ void MaterialModel::reset() {
   if (rows_ == before || freshReset_) return;
   freshReset_ = true;
   QMetaObject::invokeMethod(this, [this] { freshReset_ = false; }, Qt::QueuedConnection);
+}
+
+// Every row read again: rows come or go at the end of the records (before the new-record row),
+// so that an open editor keeps its cell, and every row is drawn again.
+void MaterialModel::refreshed(int recordsBefore) {
+  if (rowsPending_) {
+    rowsPending_ = allRows() > rows_;
+  } else {
+    const int now = table_.rowCount();
+    if (now > recordsBefore) {
+      beginInsertRows({}, recordsBefore, now - 1);
+      rows_ = allRows();
+      endInsertRows();
+    } else if (now < recordsBefore) {
+      beginRemoveRows({}, now, recordsBefore - 1);
+      rows_ = allRows();
+      endRemoveRows();
+    }
+  }
+  if (rows_ > 0) {
+    emit dataChanged(index(0, 0), index(rows_ - 1, kGridColumns - 1));
+    emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+  }
+  markedRow_ = table_.currentRow();
 }
 
 void MaterialModel::appended(int row) {

@@ -62,6 +62,7 @@ class MaterialModel : public QAbstractTableModel {
  private:
   void reset();
   void appended(int row);
+  void refreshed(int recordsBefore);
   void rowChanged(int row);
   void fieldChanged(int row, int field);
   void selectorsChanged();

@@ -15,7 +15,10 @@ namespace {
 constexpr size_t kCachedRows = 512;
 }  // namespace
 
-MaterialTable::MaterialTable(const NumberLocale& locale, QObject* parent) : QObject(parent), locale_(locale) {}
+MaterialTable::MaterialTable(const NumberLocale& locale, QObject* parent) : QObject(parent), locale_(locale) {
+  watch_.setInterval(kWatchMs);
+  connect(&watch_, &QTimer::timeout, this, &MaterialTable::watch);
+}
 
 // A pending edit is written as when the record is left.
 MaterialTable::~MaterialTable() { close(); }
@@ -28,7 +31,12 @@ void MaterialTable::setReadOnly(const Message& reason) {
   if (editing_) clearPending();
 }
 
+// A lock is no damage: the catalogue is busy until it is gone.
 void MaterialTable::readFailed(const jet::Error& e) {
+  if (e.kind() == jet::Error::Kind::Locked) {
+    setBusy(true, &e);
+    return;
+  }
   if (!readError_) readError_ = e;
 }
 
@@ -55,24 +63,28 @@ void MaterialTable::open(const QString& fileName) {
     problem_ = {messages::isAFolder(path_), {}};
     return;
   }
+  openFile(fileName, kLockWaitMs);
+}
+
+void MaterialTable::openFile(const QString& fileName, unsigned lockWaitMs) {
   const std::string native = QFile::encodeName(path_).toStdString();
-  bool lockedForWriting = false;
   try {
-    try {
-      db_ = jet::Database::open(native, jet::OpenMode::ReadWrite);
-    } catch (const jet::Error& e) {
-      if (e.kind() != jet::Error::Kind::Locked) throw;
-      // Another program holds the file for writing: reading may still be possible.
-      db_ = jet::Database::open(native, jet::OpenMode::ReadOnly);
-      lockedForWriting = true;
-    }
+    db_ = jet::Database::open(native, jet::OpenMode::ReadWrite, lockWaitMs);
+    db_->setLockWait(kLockWaitMs);
   } catch (const std::exception& e) {
     db_.reset();
+    const auto* engine = dynamic_cast<const jet::Error*>(&e);
+    if (engine != nullptr && engine->kind() == jet::Error::Kind::Locked) {
+      waitForLock(fileName, *engine);
+      return;
+    }
     problem_ = messages::openFailed(path_, e);
     return;
   }
 
   try {
+    // What is shown from now on is of one state of the file (see holdReads).
+    db_->holdReads();
     if (!db_->hasTable(kCatalogueTableName)) {
       problem_ = {messages::tableMissing(path_, QString::fromUtf8(kCatalogueTableName)), {}};
       db_.reset();
@@ -91,9 +103,11 @@ void MaterialTable::open(const QString& fileName) {
       return;
     }
     binding_ = *check.binding;
-    optional_ = bindOptionalFields(table.columns());
-    if (lockedForWriting) {
-      readOnly_ = {messages::readOnlyLocked(), {}};
+    columns_ = table.columns();
+    optional_ = bindOptionalFields(columns_);
+    if (!db_->keptJournal().empty()) {
+      readOnly_ = {messages::readOnlyKeptJournal(QString::fromStdString(db_->keptJournal())),
+                   QString::fromStdString(db_->readOnlyReason())};
     } else if (jet::openedBesideAccess(*db_)) {
       readOnly_ = {messages::readOnlyBesideAccess(
                        QString::fromStdString(jet::existingAccessLockFile(path_.toStdString()))),
@@ -118,13 +132,23 @@ void MaterialTable::open(const QString& fileName) {
     table_ = &table;
     lastCount_ = table.rowCount();
   } catch (const std::exception& e) {
+    const auto* engine = dynamic_cast<const jet::Error*>(&e);
+    const bool locked = engine != nullptr && engine->kind() == jet::Error::Kind::Locked;
     db_.reset();
     table_ = nullptr;
     index_.clear();
     readOnly_ = {};
+    if (locked) {
+      waitForLock(fileName, *engine);
+      return;
+    }
     problem_ = messages::openFailed(path_, e);
     return;
   }
+  seen_ = db_->changeCount();
+  waiting_.clear();
+  setBusy(false);
+  watch_.start();
   if (!readOnly_.isEmpty()) problem_ = {messages::readOnly(path_, readOnly_.text), readOnly_.details};
   if (rowCount() == 0) {
     const QString empty = messages::catalogueEmpty(path_);
@@ -135,7 +159,20 @@ void MaterialTable::open(const QString& fileName) {
   checkReadProblems();
 }
 
+// Another program holds the file's lock: the window goes on, and the catalogue opens by itself
+// once the lock is gone.
+void MaterialTable::waitForLock(const QString& fileName, const jet::Error& e) {
+  waiting_ = fileName;
+  problem_ = messages::busyAtOpen(path_, e);
+  setBusy(true, &e);
+  busyTold_ = true;  // problem() says it, and the window tells that
+  watch_.start();
+}
+
 void MaterialTable::close() {
+  watch_.stop();
+  waiting_.clear();
+  setBusy(false);
   if (isOpen()) emit aboutToClose();
   if (editing_) {
     const Message problem = commitEdit();
@@ -168,7 +205,7 @@ int MaterialTable::rowCount() const {
 }
 
 const jet::Column& MaterialTable::column(int field) const {
-  return table_->columns().at(static_cast<size_t>(binding_.column[static_cast<size_t>(field)]));
+  return columns_.at(static_cast<size_t>(binding_.column[static_cast<size_t>(field)]));
 }
 
 int MaterialTable::maxChars(int field) const {
@@ -266,10 +303,16 @@ bool MaterialTable::readInOrder(int row, jet::RowId id, std::optional<FieldValue
   return false;
 }
 
-const MaterialTable::Cached& MaterialTable::cached(int row, bool fresh) {
+const MaterialTable::Cached& MaterialTable::cached(int row, bool again) {
   if (auto it = cacheByRow_.find(row); it != cacheByRow_.end()) {
     if (it->second != cache_.begin()) cache_.splice(cache_.begin(), cache_, it->second);
     return cache_.front();
+  }
+  // A row not read yet is read only from the state the others were: after another program's
+  // commit, once everything is read again (reload).
+  if (!fresh()) {
+    if (!busy_) scheduleWatch();
+    return unread_;
   }
   Cached c{row, std::nullopt, std::nullopt, {}};
   try {
@@ -277,7 +320,7 @@ const MaterialTable::Cached& MaterialTable::cached(int row, bool fresh) {
   } catch (const jet::Error& e) {
     readFailed(e);
   }
-  if (c.id && (fresh || !readInOrder(row, *c.id, c.values, c.optional))) c.values = readRow(*c.id, c.optional);
+  if (c.id && (again || !readInOrder(row, *c.id, c.values, c.optional))) c.values = readRow(*c.id, c.optional);
   cache_.push_front(std::move(c));
   cacheByRow_[row] = cache_.begin();
   if (cache_.size() > kCachedRows) {
@@ -335,6 +378,124 @@ void MaterialTable::checkReadProblems() {
   }
 }
 
+// --- Holding the reads
+
+bool MaterialTable::fresh() const { return db_ && table_ && db_->readsHeld() && db_->changeCount() == seen_; }
+
+void MaterialTable::setBusy(bool busy, const jet::Error* why) {
+  if (busy && why != nullptr) busyError_ = *why;
+  if (busy == busy_) return;
+  busy_ = busy;
+  busyTold_ = false;
+  if (busy) busySince_.start();
+  emit busyChanged(busy);
+}
+
+Message MaterialTable::busyMessage() const {
+  return isOpen() ? messages::catalogueBusy(path_, busyError_) : problem_;
+}
+
+bool MaterialTable::tryHold(unsigned waitMs) {
+  if (!db_) return false;
+  try {
+    db_->setLockWait(waitMs);
+    db_->holdReads();
+    db_->setLockWait(kLockWaitMs);
+  } catch (const jet::Error& e) {
+    db_->setLockWait(kLockWaitMs);
+    readFailed(e);
+    return false;
+  }
+  setBusy(false);
+  // Read again what another program may have changed, unless a cell editor is open: rows keep
+  // their places under it until it closes.
+  if (db_->changeCount() != seen_ && !editorOpen_) reload();
+  return true;
+}
+
+bool MaterialTable::ensureFresh() {
+  if (!isOpen()) return false;
+  if (!fresh()) tryHold(kLockWaitMs);
+  return fresh();
+}
+
+void MaterialTable::setEditorOpen(bool open) {
+  editorOpen_ = open;
+  if (!open && isOpen() && !fresh()) scheduleWatch();
+}
+
+void MaterialTable::scheduleWatch() {
+  if (watchQueued_) return;
+  watchQueued_ = true;
+  QMetaObject::invokeMethod(this, &MaterialTable::watch, Qt::QueuedConnection);
+}
+
+// Runs every kWatchMs while a catalogue is open or waited for.
+void MaterialTable::watch() {
+  watchQueued_ = false;
+  if (!db_) {
+    if (!waiting_.isEmpty()) {
+      // Opened once the lock is gone; what it has to say then is told then.
+      const QString fileName = waiting_;
+      const Message before = problem_;
+      problem_ = {};
+      openFile(fileName, kRetryWaitMs);
+      if (!waiting_.isEmpty()) problem_ = before;
+      else if (!problem_.isEmpty()) emit failure(problem_.text, problem_.details);
+      if (db_) emit opened();
+    }
+  } else {
+    if (db_->readsHeld() && db_->writerWaiting()) {
+      // Another program waits to commit: let it, then read again what it changed.
+      scan_.reset();
+      db_->releaseReads();
+      tryHold(kLockWaitMs);
+    } else if (!db_->readsHeld() || busy_ || db_->changeCount() != seen_) {
+      // While the lock is kept from us, a glance at a time: the window must not wait.
+      tryHold(busy_ ? kRetryWaitMs : kLockWaitMs);
+    }
+  }
+  if (busy_ && !busyTold_ && busySince_.elapsed() >= kBusyTellMs) {
+    busyTold_ = true;
+    const Message m = busyMessage();
+    emit failure(m.text, m.details);
+  }
+}
+
+// Everything read again after another program's commit: the same record stays current, and the
+// record being edited keeps its edit, wherever they are now.
+void MaterialTable::reload() {
+  const int before = rowCount();
+  std::optional<jet::RowId> currentId = editing_ && !adding_ ? editId_ : std::nullopt;
+  if (auto it = cacheByRow_.find(currentRow_); !currentId && it != cacheByRow_.end()) currentId = it->second->id;
+  const bool onNewRow = currentRow_ == before;
+  dropCache();
+  try {
+    table_ = &db_->table(kCatalogueTableName);
+    index_.reset(*table_, true);
+    lastCount_ = table_->rowCount();
+    seen_ = db_->changeCount();
+    if (onNewRow) {
+      currentRow_ = rowCount();
+    } else if (currentId) {
+      if (const auto at = index_.positionOf(*currentId)) currentRow_ = static_cast<int>(*at);
+    }
+  } catch (const jet::Error& e) {
+    readFailed(e);
+    scheduleCheck();
+  }
+  if (currentRow_ > rowCount()) currentRow_ = rowCount() > 0 ? rowCount() - 1 : (isReadOnly() ? -1 : 0);
+  if (editing_) editRow_ = currentRow_;
+  if (!db_->keptJournal().empty() && readOnly_.isEmpty()) {
+    setReadOnly({messages::readOnlyKeptJournal(QString::fromStdString(db_->keptJournal())),
+                 QString::fromStdString(db_->readOnlyReason())});
+    problem_ = {messages::readOnly(path_, readOnly_.text), readOnly_.details};
+    emit failure(problem_.text, problem_.details);
+  }
+  emit rowsRefreshed(before);
+  emit currentChanged();
+}
+
 // --- Moves
 
 void MaterialTable::setCurrent(int row) {
@@ -355,7 +516,21 @@ bool MaterialTable::moveTo(int row) {
   const int last = isReadOnly() ? rowCount() - 1 : rowCount();
   if (row < 0 || row > last) return false;
   if (row == currentRow_) return true;
+  // Writing the edit may read everything again (when it had to wait for another program's):
+  // the row asked for is then found where it is now.
+  const uint64_t state = seen_;
+  const bool toNewRow = row == rowCount();
+  std::optional<jet::RowId> target;
+  if (auto it = cacheByRow_.find(row); it != cacheByRow_.end()) target = it->second->id;
   if (!commitIfEditing()) return false;
+  if (seen_ != state) {
+    if (toNewRow) {
+      row = isReadOnly() ? rowCount() - 1 : rowCount();
+    } else if (target) {
+      if (const auto at = index_.positionOf(*target)) row = static_cast<int>(*at);
+    }
+    if (row < 0 || row > rowCount()) return false;
+  }
   refreshRow(row);
   setCurrent(row);
   return true;
@@ -364,30 +539,36 @@ bool MaterialTable::moveTo(int row) {
 void MaterialTable::moveFirst() {
   if (!isOpen() || !commitIfEditing()) return;
   // The natural moment to see rows that other programs added or removed.
-  if (countChanged()) requery();
+  if (ensureFresh() && countChanged()) requery();
   refreshRow(0);
   setCurrent(rowCount() > 0 ? 0 : (isReadOnly() ? -1 : 0));
 }
 
 void MaterialTable::movePrevious() {
-  if (!isOpen() || rowCount() == 0) return;
+  if (!isOpen()) return;
+  ensureFresh();
+  if (rowCount() == 0) return;
   int row = currentRow_ >= 0 ? currentRow_ - 1 : deletedAt_ - 1;
   if (currentRow_ >= rowCount()) row = rowCount() - 1;
   moveTo(std::clamp(row, 0, rowCount() - 1));
 }
 
 void MaterialTable::moveNext() {
-  if (!isOpen() || rowCount() == 0) return;
+  if (!isOpen()) return;
+  ensureFresh();
+  if (rowCount() == 0) return;
   if (currentRow_ >= rowCount()) return;  // on the new-record row: nothing after it
   int row = currentRow_ >= 0 ? currentRow_ + 1 : deletedAt_;
   moveTo(std::clamp(row, 0, rowCount() - 1));
 }
 
 void MaterialTable::moveLast() {
-  if (!isOpen() || rowCount() == 0) return;
+  if (!isOpen()) return;
+  const bool readable = ensureFresh();
+  if (rowCount() == 0) return;
   // Finding the last row may show that the kept row count was wrong: settle that first.
   try {
-    index_.idAt(rowCount() - 1);
+    if (readable) index_.idAt(rowCount() - 1);
   } catch (const jet::Error& e) {
     readFailed(e);
   }
@@ -402,6 +583,7 @@ void MaterialTable::requery() {
     optional_ = bindOptionalFields(table_->columns());
     index_.reset(*table_);
     lastCount_ = table_->rowCount();
+    seen_ = db_->changeCount();
   } catch (const jet::Error& e) {
     index_.clear();
     readFailed(e);
@@ -412,6 +594,8 @@ void MaterialTable::requery() {
 }
 
 void MaterialTable::deleteCurrent() {
+  if (!isOpen()) return;
+  ensureFresh();
   if (!hasCurrent()) return;
   if (isReadOnly()) {
     emit failure(messages::editRefusedReadOnly(messages::readOnly(path_, readOnly_.text)), readOnly_.details);
@@ -420,6 +604,7 @@ void MaterialTable::deleteCurrent() {
   const std::optional<jet::RowId> id = cached(currentRow_).id;
   if (!id) return;
   const int row = currentRow_;
+  scan_.reset();  // a scan's lock would keep a writer of another program waiting for this one
   try {
     db_->transaction([&] {
       // Under the lock: a row another program removed meanwhile is simply gone.
@@ -456,6 +641,7 @@ int MaterialTable::invalidField() const {
 void MaterialTable::clearPending() {
   editing_ = adding_ = false;
   editRow_ = -1;
+  editId_.reset();
   for (auto& p : pending_) p.reset();
   for (auto& p : pendingValue_) p.reset();
   for (auto& p : pendingProblem_) p.clear();
@@ -482,7 +668,7 @@ QString MaterialTable::setText(int field, const QString& text) {
     }
   } else {
     const auto stored = valuesAt(currentRow_);
-    if (!stored) return messages::rowGone();
+    if (!stored) return busy_ || !fresh() ? messages::editWhileBusy() : messages::rowGone();
     if (typed.value && *typed.value == (*stored)[f]) {
       // Back to the stored value: nothing to write for this field.
       if (pending_[f]) revertField(field);
@@ -496,6 +682,7 @@ QString MaterialTable::setText(int field, const QString& text) {
     editing_ = true;
     adding_ = false;
     editRow_ = currentRow_;
+    editId_ = cached(currentRow_).id;
     emit editingChanged();
   }
   emit fieldChanged(currentRow_, field);
@@ -522,6 +709,7 @@ void MaterialTable::cancelEdit() {
   clearPending();
   emit editingChanged();
   emit rowChanged(row);
+  if (isOpen() && !fresh()) scheduleWatch();
 }
 
 Message MaterialTable::commitEdit() {
@@ -531,14 +719,18 @@ Message MaterialTable::commitEdit() {
   if (isReadOnly())
     return {messages::editRefusedReadOnly(messages::readOnly(path_, readOnly_.text)), readOnly_.details};
   const int row = editRow_;
+  scan_.reset();  // a scan's lock would keep a writer of another program waiting for this one
   try {
     if (adding_) {
-      std::vector<jet::Value> values(table_->columns().size());
-      for (int f = 0; f < kFieldCount; ++f)
-        if (pendingValue_[static_cast<size_t>(f)])
-          values[static_cast<size_t>(binding_.column[static_cast<size_t>(f)])] = *pendingValue_[static_cast<size_t>(f)];
       jet::RowId id;
-      db_->transaction([&] { id = table_->insert(values); });
+      db_->transaction([&] {
+        // Sized under the lock: columns another program added since are part of the row.
+        std::vector<jet::Value> values(table_->columns().size());
+        for (int f = 0; f < kFieldCount; ++f)
+          if (pendingValue_[static_cast<size_t>(f)])
+            values[static_cast<size_t>(binding_.column[static_cast<size_t>(f)])] = *pendingValue_[static_cast<size_t>(f)];
+        id = table_->insert(values);
+      });
       index_.append(id);
       ++lastCount_;
       scan_.reset();
@@ -547,9 +739,10 @@ Message MaterialTable::commitEdit() {
       emit rowAppended(rowCount() - 1);
       // The new-record row it was is now a stored record, still current.
       if (row == currentRow_) emit currentChanged();
+      if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
       return {};
     }
-    const std::optional<jet::RowId> id = cached(row).id;
+    const std::optional<jet::RowId> id = editId_;
     if (!id) return {messages::rowGone(), {}};
     bool gone = false;
     db_->transaction([&] {
@@ -582,6 +775,7 @@ Message MaterialTable::commitEdit() {
   emit editingChanged();
   emit rowChanged(row);
   if (row == currentRow_) emit currentChanged();
+  if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
   return {};
 }
 
@@ -590,7 +784,7 @@ Message MaterialTable::commitEdit() {
 // The engine reads the file afresh under its lock; only rows cached here can be stale. A row
 // that becomes current is read again, so the record the user works on is as stored now.
 void MaterialTable::refreshRow(int row) {
-  if (!isOpen() || row < 0 || row >= rowCount()) return;
+  if (!isOpen() || row < 0 || row >= rowCount() || !fresh()) return;
   std::optional<FieldValues> before;
   if (auto it = cacheByRow_.find(row); it != cacheByRow_.end()) {
     before = it->second->values;
@@ -683,6 +877,7 @@ Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& materia
   bool gone = false;
   std::optional<int> absent, wrongKind;  // met under the lock: another program changed the table
   const OptionalBinding before = optional_;
+  scan_.reset();  // a scan's lock would keep a writer of another program waiting for this one
   try {
     db_->transaction([&] {
       // The fields as the table has them now, whoever changed it since it was read.
@@ -729,6 +924,7 @@ Message MaterialTable::writeOptionalValues(jet::RowId id, const QString& materia
     }
     return messages::optionalWriteFailed(path_, e);
   }
+  if (!fresh()) tryHold(kLockWaitMs);  // the write had to wait for another program's
   try {
     optional_ = bindOptionalFields(table_->columns());
   } catch (const jet::Error& e) {

@@ -4,13 +4,23 @@
 //
 // Nothing at open is proportional to the number of rows (see RecordIndex); rows are read when
 // they are shown and kept in a small cache. Another program may edit the same file: every
-// write re-reads its row under the engine's lock and changes only the fields the user edited;
-// a record is read again when it becomes current, and moveFirst rebuilds the record set when
-// the table's row count changed, so committed edits of others show up.
+// write re-reads its row under the engine's lock and changes only the fields the user edited.
+//
+// What is shown is of one state of the file: the table holds the engine's read lock while it
+// is open (Database::holdReads), so no other program's commit lands between two rows read.
+// Every kWatchMs it looks whether another program waits to commit; then it lets go, takes the
+// lock again once that commit is done and reads everything again (rowsRefreshed), the current
+// record and the one being edited kept wherever they are now. Rows not read before are not
+// read from a newer state than the rest in between. A lock that another program keeps is no
+// damage: the catalogue is busy (isBusy), the window goes on, the rows come back once the lock
+// is gone, and an edit is written then or refused with a message, never dropped. A catalogue
+// locked when it is opened opens by itself once the lock is gone (isWaiting, opened).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <list>
 #include <map>
@@ -53,6 +63,13 @@ class MaterialTable : public QObject {
   void close();
 
   bool isOpen() const { return table_ != nullptr; }
+  // Another program keeps the file locked: what has been read stays shown, nothing more is read
+  // and edits cannot be written until it lets go.
+  bool isBusy() const { return busy_; }
+  // Not open yet because the file was locked when it was to be opened; opens by itself.
+  bool isWaiting() const { return !waiting_.isEmpty(); }
+  // What to tell while busy.
+  Message busyMessage() const;
   bool isReadOnly() const;
   QString problem() const { return problem_.text; }
   QString problemDetails() const { return problem_.details; }
@@ -115,6 +132,13 @@ class MaterialTable : public QObject {
 
   // Reads a row again if it was cached (emitting rowChanged when it differs).
   void refreshRow(int row);
+  // The grid has a cell editor open: rows keep their places until it closes.
+  void setEditorOpen(bool open);
+
+  static constexpr unsigned kLockWaitMs = 250;  // a lock waited for at a time, on the window's thread
+  static constexpr unsigned kRetryWaitMs = 10;  // the same, while another program keeps it
+  static constexpr int kWatchMs = 100;          // how often a waiting writer is looked for
+  static constexpr int kBusyTellMs = 1000;      // a lock kept this long is told
 
   // --- The optional fields (optional_fields.h), read into MaterialRecord when present.
   const OptionalBinding& optionalBinding() const { return optional_; }
@@ -147,6 +171,13 @@ class MaterialTable : public QObject {
   void currentChanged();
   // The record set was rebuilt: open, close, delete, or a new count of rows.
   void rowsReset();
+  // Every row was read again after another program's commit; `recordsBefore` records were
+  // there before (the new-record row follows them).
+  void rowsRefreshed(int recordsBefore);
+  // The catalogue became busy, or free again.
+  void busyChanged(bool busy);
+  // A catalogue that was waited for has opened.
+  void opened();
   // A record was added at the end of the record set.
   void rowAppended(int row);
   // Stored values or pending state of one row changed.
@@ -162,6 +193,19 @@ class MaterialTable : public QObject {
   void failure(const QString& message, const QString& details);
 
  private:
+  void openFile(const QString& fileName, unsigned lockWaitMs);
+  void waitForLock(const QString& fileName, const jet::Error& e);
+  // The rows cached are of the state of the file held now.
+  bool fresh() const;
+  // Takes the read lock again if it was let go (and reads everything again when the file may
+  // have changed); false when it cannot be had now.
+  bool tryHold(unsigned waitMs);
+  // For the record operations: fresh, or made fresh now if the lock can be had.
+  bool ensureFresh();
+  void watch();
+  void scheduleWatch();
+  void reload();
+  void setBusy(bool busy, const jet::Error* why = nullptr);
   void setReadOnly(const Message& reason);
   void readFailed(const jet::Error& e);
   void damagedBy(const jet::Error& e);
@@ -185,6 +229,16 @@ class MaterialTable : public QObject {
   Message readOnly_;
   std::unique_ptr<jet::Database> db_;
   jet::Table* table_ = nullptr;
+  std::vector<jet::Column> columns_;  // the table's, as at open
+  QTimer watch_;
+  uint64_t seen_ = 0;   // the state of the file the cached rows are of (Database::changeCount)
+  QString waiting_;     // the file to open once its lock is gone
+  bool busy_ = false;
+  bool busyTold_ = false;
+  QElapsedTimer busySince_;
+  jet::Error busyError_{jet::Error::Kind::Locked, ""};
+  bool editorOpen_ = false;
+  bool watchQueued_ = false;
   FieldBinding binding_;
   OptionalBinding optional_;
   RecordIndex index_;
@@ -199,7 +253,8 @@ class MaterialTable : public QObject {
   };
   std::list<Cached> cache_;
   std::unordered_map<int, std::list<Cached>::iterator> cacheByRow_;
-  const Cached& cached(int row, bool fresh = false);
+  const Cached& cached(int row, bool again = false);
+  const Cached unread_{-1, std::nullopt, std::nullopt, {}};  // a row that cannot be read now
   std::optional<jet::Cursor> scan_;
   int scanRow_ = -1;  // the row the cursor returned last
   int lastRead_ = -2;  // the row read last
@@ -208,6 +263,7 @@ class MaterialTable : public QObject {
   bool editing_ = false;
   bool adding_ = false;
   int editRow_ = -1;
+  std::optional<jet::RowId> editId_;  // the record being edited (not a new one)
   std::array<std::optional<QString>, kFieldCount> pending_;
   std::array<std::optional<jet::Value>, kFieldCount> pendingValue_;  // empty: the text is invalid
   std::array<QString, kFieldCount> pendingProblem_;

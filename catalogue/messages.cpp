@@ -1,9 +1,12 @@
 #include "catalogue/messages.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 
 #include "jet/error.h"
+#include "jet/sharing.h"
 
 namespace murvela::messages {
 
@@ -156,6 +159,9 @@ QString systemReason(int code) {
 // empty when the error tells neither.
 QString formatReason(const jet::Error& e, const QString& path) {
   const jet::Error::Facts& facts = e.facts();
+  // A page that could not be read because the file ends before it: cut short.
+  if (facts.page && facts.operation == "read")
+    return QStringLiteral("soubor je zkrácený: končí dřív, než stránka %1, kterou obsah souboru uvádí").arg(*facts.page);
   if (facts.page) return QStringLiteral("stránka %1 souboru je poškozená").arg(*facts.page);
   const QFileInfo info(facts.file.empty() ? path : QString::fromStdString(facts.file));
   if (info.isFile() && info.size() == 0) return QStringLiteral("soubor je prázdný");
@@ -234,11 +240,6 @@ QString readOnlyFilePermission() {
   return QStringLiteral("do souboru nelze zapisovat (soubor je jen pro čtení nebo k zápisu nemáte "
                         "oprávnění). Chcete-li katalog upravovat, povolte zápis do souboru a spusťte "
                         "program znovu");
-}
-
-QString readOnlyLocked() {
-  return QStringLiteral("soubor má pro zápis uzamčený jiný program. Chcete-li katalog upravovat, "
-                        "zavřete ten program a spusťte MURVELA znovu");
 }
 
 QString readOnlyBesideAccess(const QString& lockFile) {
@@ -332,10 +333,11 @@ QString writeFailedBecause(const QString& reason) {
       .arg(reason);
 }
 
-QString writeLocked() {
-  return QStringLiteral("Katalog má právě uzamčený jiný program, změnu teď nelze zapsat. Rozepsané "
+QString writeLocked(const QString& holder) {
+  return QStringLiteral("Katalog má právě uzamčený %1, změnu teď nelze zapsat. Rozepsané "
                         "údaje zůstaly v tabulce; zkuste řádek opustit za chvíli znovu, nebo úpravu "
-                        "zrušte klávesou Esc.");
+                        "zrušte klávesou Esc.")
+      .arg(holder);
 }
 
 QString writeValue() {
@@ -373,7 +375,7 @@ QString writeKeyTooLong(const QString& field, const QString& index) {
 Message writeFailed(const QString& path, const jet::Error& e) {
   switch (e.kind()) {
     case jet::Error::Kind::Locked:
-      return {writeLocked(), details(e)};
+      return {writeLocked(lockHolder(e, path)), details(e)};
     case jet::Error::Kind::Value: {
       const auto& r = e.indexRefusal();
       const QString field = QString::fromStdString(r.column), index = QString::fromStdString(r.index);
@@ -396,6 +398,62 @@ Message writeFailed(const QString& path, const jet::Error& e) {
     default:
       return {writeFailedBecause(engineReason(e, path)), details(e)};
   }
+}
+
+QString lockHolder(const jet::Error& e, const QString& path) {
+  const jet::Error::LockHolder& who = e.lockHolder();
+  const std::string lockFile = jet::existingAccessLockFile(QFile::encodeName(path).toStdString());
+  if (!lockFile.empty()) {
+    const QString name = QFileInfo(QString::fromStdString(lockFile)).fileName();
+    QStringList where;
+    for (const std::string& computer : jet::accessLockFileComputers(lockFile))
+      where << QStringLiteral("„%1“").arg(QString::fromStdString(computer));
+    const QString on = where.isEmpty() ? QString()
+                       : where.size() == 1
+                           ? QStringLiteral(" na počítači %1").arg(where.first())
+                           : QStringLiteral(" na počítačích %1").arg(where.join(QStringLiteral(", ")));
+    return QStringLiteral("program Access%1 (vedle katalogu leží jeho zámkový soubor „%2“)").arg(on, name);
+  }
+  if (who.pid > 0) {
+    const QString program = QString::fromStdString(who.program);
+    if (program.startsWith(QLatin1String("murvela"), Qt::CaseInsensitive))
+      return QStringLiteral("jiná spuštěná kopie programu MURVELA (proces %1)").arg(who.pid);
+    if (!program.isEmpty()) return QStringLiteral("program „%1“ (proces %2)").arg(program).arg(who.pid);
+    return QStringLiteral("jiný program (proces %1)").arg(who.pid);
+  }
+  if (who.sameEngine) return QStringLiteral("jiný program (nejspíš jiná spuštěná kopie programu MURVELA)");
+  return QStringLiteral("jiný program");
+}
+
+Message busyAtOpen(const QString& path, const jet::Error& e) {
+  return {QStringLiteral("Katalog „%1“ má právě uzamčený %2, takže jej teď nelze otevřít. Okno programu "
+                         "pracuje dál a katalog se načte sám, jakmile zámek pomine; jinak zavřete program, "
+                         "který ho drží.")
+              .arg(path, lockHolder(e, path)),
+          details(e)};
+}
+
+Message catalogueBusy(const QString& path, const jet::Error& e) {
+  return {QStringLiteral("Katalog „%1“ má právě uzamčený %2, takže z něj teď nelze číst ani do něj "
+                         "zapisovat. Okno programu pracuje dál: tabulka ukazuje, co už bylo načteno, a "
+                         "doplní se sama, jakmile zámek pomine. Rozepsanou změnu zapíšete, až bude katalog "
+                         "volný.")
+              .arg(path, lockHolder(e, path)),
+          details(e)};
+}
+
+QString editWhileBusy() {
+  return QStringLiteral("Tuto položku teď nelze upravit: katalog má právě uzamčený jiný program a její "
+                        "uložené hodnoty nelze načíst. Zkuste to za chvíli znovu.");
+}
+
+QString readOnlyKeptJournal(const QString& journal) {
+  return QStringLiteral("poslední změnu katalogu se nepodařilo dokončit: program, který ji zapisoval, "
+                        "skončil uprostřed zápisu a deník „%1“, podle kterého se nedokončená změna vrací, je "
+                        "poškozený nebo k souboru nepatří. Katalog proto může obsahovat napůl zapsanou "
+                        "změnu. Soubor katalogu ani deník nemažte ani nepřepisujte: zkopírujte oba jinam "
+                        "pro případnou obnovu a katalog nahraďte poslední zálohou")
+      .arg(journal);
 }
 
 QString rowGone() {

@@ -41,7 +41,6 @@ QString catalogueEmpty(const QString& path);
 QString readOnly(const QString& path, const QString& reason);
 QString readOnlyFilePermission();
 QString readOnlyFolder(const QString& folder);
-QString readOnlyLocked();
 // The lock file of Access lies beside the catalogue: Access may have it open.
 QString readOnlyBesideAccess(const QString& lockFile);
 // The table has an index the program cannot keep exact when rows change.
@@ -51,8 +50,21 @@ QString readOnlyUnsafeFile();
 QString readOnlyUnsafeTable();
 QString readOnlyDamaged();
 
+// The last change was not completed and its journal could not be played back whole: both
+// files are kept for recovery.
+QString readOnlyKeptJournal(const QString& journal);
+
 // --- Damage met while reading or writing; the catalogue is read-only from then on
 Message damaged(const QString& path, const jet::Error& e);
+
+// --- Another program's lock (a Locked error): who holds it, where the system tells
+QString lockHolder(const jet::Error& e, const QString& path);
+// The catalogue could not be opened for the lock; it opens by itself once the lock is gone.
+Message busyAtOpen(const QString& path, const jet::Error& e);
+// The rows cannot be read for the lock; they are shown again once it is gone.
+Message catalogueBusy(const QString& path, const jet::Error& e);
+// Typing into a record whose values cannot be read now.
+QString editWhileBusy();
 
 // --- Editing
 QString editRefusedReadOnly(const QString& problem);

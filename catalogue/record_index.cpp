@@ -21,11 +21,20 @@ void RecordIndex::clear() {
   readError_.reset();
 }
 
-void RecordIndex::reset(const jet::Table& table) {
+void RecordIndex::reset(const jet::Table& table, bool keepAppended) {
+  std::vector<jet::RowId> appended = keepAppended ? added_ : std::vector<jet::RowId>();
   clear();
   table_ = &table;
   base_ = table.rowCount();
   pages_ = table.dataPages();
+  for (const jet::RowId& id : appended) {
+    if (!std::binary_search(pages_.begin(), pages_.end(), id.page)) continue;
+    const std::vector<jet::RowId> live = table.rowIdsOnPage(id.page);
+    if (std::find(live.begin(), live.end(), id) == live.end()) continue;
+    // Counted by the kept count, listed at the end instead of on its page.
+    --base_;
+    append(id);
+  }
   if (pages_.empty() && base_ != 0) {
     base_ = 0;
     recount_ = true;
@@ -125,6 +134,31 @@ std::optional<jet::RowId> RecordIndex::idAt(int64_t position) {
     else
       extendBack();
     if (position >= base_) return idAt(position);
+  }
+}
+
+std::optional<int64_t> RecordIndex::positionOf(const jet::RowId& id) {
+  if (table_ == nullptr) return std::nullopt;
+  if (addedSet_.count(id) != 0) {
+    const auto at = std::find(added_.begin(), added_.end(), id);
+    return base_ + (at - added_.begin());
+  }
+  const auto it = std::lower_bound(pages_.begin(), pages_.end(), id.page);
+  if (it == pages_.end() || *it != id.page) return std::nullopt;
+  const size_t k = static_cast<size_t>(it - pages_.begin());
+  for (;;) {
+    const auto& ids = pageIds(k);
+    const auto slot = std::find(ids.begin(), ids.end(), id);
+    if (slot == ids.end()) return std::nullopt;
+    const int64_t inPage = slot - ids.begin();
+    if (k + 1 < front_.size()) return front_[k] + inPage;
+    const size_t fromEnd = pages_.size() - 1 - k;  // pages after this one
+    if (fromEnd + 1 < back_.size()) return base_ - back_[fromEnd + 1] + inPage;
+    // Count towards it from the nearer end.
+    if (k - (front_.size() - 1) <= fromEnd - (back_.size() - 1))
+      extendFront();
+    else
+      extendBack();
   }
 }
 

@@ -22,7 +22,9 @@ namespace murvela {
 class RecordIndex {
  public:
   // Starts over on `table`: reads the kept row count and the list of data pages, nothing more.
-  void reset(const jet::Table& table);
+  // With `keepAppended`, the rows this program appended keep their places after all others
+  // (those still in the table).
+  void reset(const jet::Table& table, bool keepAppended = false);
   void clear();
 
   // Number of positions: the table's rows when reset, plus the rows appended since.
@@ -30,6 +32,9 @@ class RecordIndex {
 
   // The row at `position`, reading page row lists as needed; nullopt past the rows that exist.
   std::optional<jet::RowId> idAt(int64_t position);
+  // The position of the row `id`, counting pages from the nearer end as needed; nullopt when
+  // it is not there.
+  std::optional<int64_t> positionOf(const jet::RowId& id);
 
   // A row this program added after the reset: it takes the next position after all others and
   // is left out where it shows up on a data page, so that no row counts twice.

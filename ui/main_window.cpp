@@ -268,6 +268,7 @@ void MainWindow::buildLayout() {
 void MainWindow::buildCatalogue() {
 #ifdef MURVELA_UI_TABLE
   table_ = new MaterialTable(locale_, this);
+  connect(table_, &MaterialTable::opened, this, &MainWindow::catalogueOpened);
 #endif
 #ifdef MURVELA_UI_VIEW
   catalogue_ = new CatalogueView(this, *table_, questions_, locale_);
@@ -333,6 +334,14 @@ void MainWindow::openCatalogue([[maybe_unused]] const QString& file) {
 bool MainWindow::catalogueOpen() const {
 #ifdef MURVELA_UI_TABLE
   return table_ != nullptr && table_->isOpen();
+#else
+  return false;
+#endif
+}
+
+bool MainWindow::catalogueWaiting() const {
+#ifdef MURVELA_UI_TABLE
+  return table_ != nullptr && table_->isWaiting();
 #else
   return false;
 #endif

@@ -54,6 +54,9 @@ class MainWindow : public QWidget {  // Form1
   void openCatalogue(const QString& file);
   bool catalogueOpen() const;
   bool catalogueReadOnly() const;
+  // The catalogue was locked by another program when it was to be opened: it opens by itself
+  // once the lock is gone (catalogueOpened).
+  bool catalogueWaiting() const;
   // The full path of the catalogue last opened, whether it opened or not.
   QString cataloguePath() const;
 
@@ -109,6 +112,10 @@ class MainWindow : public QWidget {  // Form1
   Shape* panelOutline;         // Shape1
   // Added to the layout: opens the recipe sheet (also Ctrl+R).
   QPushButton* recipeButton;   // recipeButton
+
+ signals:
+  // A catalogue that was waited for has opened.
+  void catalogueOpened();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -75,6 +75,7 @@ void Program::loadMainWindow() {
   if (mainWindow_) return;
   mainWindow_ = new MainWindow(*this, questions_, locale_, mixture_, recordReader_);
   mainWindow_->installEventFilter(this);
+  connect(mainWindow_, &MainWindow::catalogueOpened, this, &Program::catalogueChanged);
   mainWindowFresh_ = true;
   mainWindow_->load();
   emit catalogueChanged();
@@ -179,6 +180,12 @@ QList<Offer> OffersAfter(const CataloguePlaces* places, const QString& failed) {
 
 void Program::reportCatalogue(MainWindow* window) {
   Message problem = window->catalogueProblem();
+  // Locked by another program: it opens by itself once the lock is gone, so there is nothing
+  // to choose, only to tell.
+  if (window->catalogueWaiting()) {
+    questions_.tell(window, problem.text, messages::title(), problem.details);
+    return;
+  }
   // (A build without the catalogue has nothing to open and nothing to say.)
   while (mainWindow_ == window && !window->catalogueOpen() && !problem.isEmpty()) {
     const QList<Offer> offers = OffersAfter(places_, window->cataloguePath());

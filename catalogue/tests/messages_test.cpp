@@ -60,6 +60,14 @@ TEST(EngineErrors, AreWordedInCzechWithTheEnglishInTheDetails) {
        "verzi nebo s vlastností, kterou program neumí číst"},
       {"locked while writing", jet::Error(Kind::Locked, file + ": locked by another process"), Case::Write,
        "uzamčený jiný program"},
+      {"locked by a process the system names",
+       jet::Error(Kind::Locked, file + ": locked", {file, {}, "lock", 0}, {4321, "python3", false}), Case::Write,
+       "uzamčený program „python3“ (proces 4321)"},
+      {"locked by another copy", jet::Error(Kind::Locked, file + ": locked", {file, {}, "lock", 0}, {0, "", true}),
+       Case::Write, "jiná spuštěná kopie programu MURVELA"},
+      {"cut short",
+       jet::Error(Kind::Format, file + ": page 14: past the end of the file (9 pages; truncated?)", {file, 14, "read", 0}),
+       Case::Open, "soubor je zkrácený: končí dřív, než stránka 14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,6 +78,27 @@ TEST(EngineErrors, AreWordedInCzechWithTheEnglishInTheDetails) {
     EXPECT_EQ(m.details, QString::fromUtf8(c.error.what()));
     ExpectNoEngineEnglish(m);
   }
+}
+
+// Access's lock file beside the catalogue names the computers that have it open.
+TEST(EngineErrors, ALockBesideAccessNamesItsComputers) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("org_mat.mdb");
+  QFile ldb(dir.filePath("org_mat.ldb"));
+  ASSERT_TRUE(ldb.open(QIODevice::WriteOnly));
+  for (const char* computer : {"PC-ZAHRADA", "KANCELAR"}) {
+    QByteArray record(64, '\0');
+    record.replace(0, static_cast<int>(qstrlen(computer)), computer);
+    record.replace(32, 5, "Admin");
+    ldb.write(record);
+  }
+  ldb.close();
+  const jet::Error e(Kind::Locked, path.toStdString() + ": locked");
+  const Message m = messages::catalogueBusy(path, e);
+  EXPECT_TRUE(m.text.contains(QString::fromUtf8("program Access na počítačích „PC-ZAHRADA“, „KANCELAR“")))
+      << m.text.toStdString();
+  EXPECT_TRUE(m.text.contains(QString::fromUtf8("„org_mat.ldb“"))) << m.text.toStdString();
+  ExpectNoEngineEnglish(m);
 }
 
 TEST(EngineErrors, AFormatErrorWithoutAPageIsToldBySize) {

@@ -110,7 +110,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   jettest::writeBytes(path, bytes);
 }
 
-TEST(Crash, LeftOverJournalIsRolledBackAndAnUnfinishedOneDropped) {
+TEST(Crash, LeftOverJournalIsRolledBackEvenWhereTheFileCannotBeWritten) {
   jettest::TempDir dir;
   const std::string file = dir.file("j.mdb");
   {
@@ -170,22 +170,165 @@ TEST(Crash, LeftOverJournalIsRolledBackAndAnUnfinishedOneDropped) {
     EXPECT_EQ(jettest::readBytes(file), damaged);
     for (const std::string& f : {file, file + "-journal"}) fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
   }
+}
 
-  // A journal cut short was never finished, so the database was never touched; a journal of
-  // another file of this name is not applied either. The file stays as it is.
-  std::string changed = original;
-  changed[original.size() - 1] ^= 1;
-  jet::JournalContents foreign = jc;
-  foreign.fileTag ^= 1;
-  std::vector<uint8_t> foreignJournal = jet::serializeJournal(foreign, 777);
-  for (const auto& j : {std::string(journal.begin(), journal.end() - 100),
-                        std::string(foreignJournal.begin(), foreignJournal.end())}) {
-    writeFile(file, changed);
-    writeFile(file + "-journal", j);
-    jet::Database::open(file, jet::OpenMode::ReadWrite).reset();
-    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
-    EXPECT_EQ(jettest::readBytes(file), changed);
+// What a writer killed in the middle of writing the database leaves: the file before its
+// transaction (`before`), the file as far as it got (`killed`) and its journal.
+struct KilledWriter {
+  std::string before, killed;
+  std::vector<uint8_t> journal;
+  std::vector<uint32_t> journaled;  // the pages the journal holds, in its order
+};
+
+KilledWriter killWriterMidway(const std::string& file) {
+  KilledWriter k;
+  {
+    auto db = jet::Database::create(file, workload::spec());
+    jet::Table& t = db->table(workload::kTable);
+    for (int64_t n = 1; n <= 6; ++n) workload::run(*db, t, 0, n);
   }
+  k.before = jettest::readBytes(file);
+  {
+    auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+    workload::run(*db, db->table(workload::kTable), 0, 7);
+  }
+  const std::string after = jettest::readBytes(file);
+  // The journal the writer made: every page it changed, as it was; then it wrote the new pages
+  // (appended ones first, from the last down) and was killed halfway through the others.
+  const size_t ps = 4096;
+  jet::JournalContents jc;
+  jc.pageSize = ps;
+  jc.originalSize = k.before.size();
+  jc.fileTag = jet::journalTag(reinterpret_cast<const uint8_t*>(k.before.data()), 0x98);
+  for (size_t n = 0; n * ps < k.before.size(); ++n)
+    if (k.before.compare(n * ps, ps, after, n * ps, ps) != 0) {
+      jc.pages.emplace_back(static_cast<uint32_t>(n), std::vector<uint8_t>(k.before.begin() + n * ps,
+                                                                          k.before.begin() + (n + 1) * ps));
+      k.journaled.push_back(static_cast<uint32_t>(n));
+    }
+  k.journal = jet::serializeJournal(jc, 4242);
+  k.killed = after;
+  for (size_t i = 0; i < k.journaled.size() / 2; ++i) {
+    const size_t n = k.journaled[i];
+    k.killed.replace(n * ps, ps, k.before, n * ps, ps);
+  }
+  return k;
+}
+
+// A damaged journal: trailing bytes past its recorded end are ignored, every intact page record
+// is restored, and a journal whose header or a needed record is damaged is kept, with the file
+// read-only. Each kind of damage at each place, the file checked byte for byte.
+TEST(Crash, ADamagedJournalRestoresWhatItCanAndIsKept) {
+  jettest::TempDir dir;
+  const std::string file = dir.file("j.mdb"), journal = file + "-journal";
+  const KilledWriter k = killWriterMidway(file);
+  ASSERT_GE(k.journaled.size(), 3u) << "the transaction should change several pages";
+  const size_t ps = 4096, header = 48, record = 4 + ps + 8, records = k.journaled.size();
+  const size_t end = header + records * record;
+  ASSERT_EQ(k.journal.size(), end);
+
+  enum class Kind { Append, Truncate, Zero, Flip };
+  struct Where {
+    const char* name;
+    size_t at;  // a byte inside the part damaged
+    int record;  // its record, -1 for the header, -2 past the end
+  };
+  const std::vector<Where> places = {
+      {"header", 20, -1},
+      {"first record", header + 100, 0},
+      {"middle record", header + (records / 2) * record + 7, static_cast<int>(records / 2)},
+      {"last record", end - 3, static_cast<int>(records - 1)},
+      {"past the end", end, -2},
+  };
+  for (Kind kind : {Kind::Append, Kind::Truncate, Kind::Zero, Kind::Flip}) {
+    for (const Where& w : places) {
+      if ((kind == Kind::Append) != (w.record == -2)) continue;  // bytes past the end can only be added
+      const char* kindName[] = {"appended", "truncated", "zeroed", "bit flipped"};
+      SCOPED_TRACE(std::string(kindName[static_cast<int>(kind)]) + " at the " + w.name);
+      std::string damaged(k.journal.begin(), k.journal.end());
+      // The records from this one on are lost (cut off or zeroed), or just this one (a flip).
+      int lostFrom = w.record, lostTo = w.record;
+      switch (kind) {
+        case Kind::Append: damaged += std::string(w.at == end ? 1 : 0, '\x5a') + std::string(4096, '\0'); break;
+        case Kind::Truncate: damaged.resize(w.at); lostTo = static_cast<int>(records) - 1; break;
+        case Kind::Zero: std::fill(damaged.begin() + static_cast<long>(w.at), damaged.end(), '\0'); lostTo = static_cast<int>(records) - 1; break;
+        case Kind::Flip: damaged[w.at] ^= 0x10; break;
+      }
+      jettest::writeBytes(file, k.killed);
+      jettest::writeBytes(journal, damaged);
+      std::string error;
+      bool writable = false;
+      std::string kept;
+      try {
+        auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+        writable = db->writable();
+        kept = db->keptJournal();
+        db->table(workload::kTable).rowCount();
+        if (!writable) EXPECT_NE(db->readOnlyReason().find("journal"), std::string::npos) << db->readOnlyReason();
+      } catch (const jet::Error& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, "");
+      // What the file must hold: the killed state with every intact record's page put back, and
+      // the appended pages gone once the header says how long the file was.
+      std::string expected = k.killed;
+      if (w.record != -1) {
+        for (size_t i = 0; i < records; ++i) {
+          const bool lost = w.record >= 0 && static_cast<int>(i) >= lostFrom && static_cast<int>(i) <= lostTo;
+          if (!lost) expected.replace(k.journaled[i] * ps, ps, k.before, k.journaled[i] * ps, ps);
+        }
+        expected.resize(k.before.size());
+      }
+      const std::string now = jettest::readBytes(file);
+      EXPECT_EQ(now.size(), expected.size());
+      EXPECT_TRUE(now == expected) << "the file is not as the journal's intact parts make it";
+      if (w.record == -2) {
+        EXPECT_TRUE(now == k.before) << "a journal with bytes past its end is played back whole";
+        EXPECT_TRUE(writable);
+        EXPECT_EQ(kept, "");
+        EXPECT_FALSE(std::filesystem::exists(journal));
+      } else {
+        EXPECT_FALSE(writable) << "a file whose journal could not be played back whole must stay read-only";
+        EXPECT_EQ(kept, journal);
+        EXPECT_EQ(jettest::readBytes(journal), damaged) << "the journal must be kept as it was";
+        // And it stays so: opening again changes nothing more and writes nothing.
+        auto again = jet::Database::open(file, jet::OpenMode::ReadWrite);
+        EXPECT_FALSE(again->writable());
+        jet::Table& t = again->table(workload::kTable);
+        EXPECT_THROW(again->transaction([&] { t.insert(workload::values(9, {1, 0}, {"x", 1, "", false})); }),
+                     jet::Error);
+        again.reset();
+        EXPECT_TRUE(jettest::readBytes(file) == expected);
+        EXPECT_EQ(jettest::readBytes(journal), damaged);
+      }
+    }
+  }
+
+  // A journal of another file of this name is not applied to this one, and not removed either.
+  jet::JournalContents foreign;
+  foreign.pageSize = ps;
+  foreign.originalSize = k.before.size();
+  foreign.fileTag = 1;
+  foreign.pages.emplace_back(k.journaled[0], std::vector<uint8_t>(ps, 0x33));
+  const std::vector<uint8_t> foreignJournal = jet::serializeJournal(foreign, 777);
+  jettest::writeBytes(file, k.before);
+  jettest::writeBytes(journal, std::string(foreignJournal.begin(), foreignJournal.end()));
+  EXPECT_FALSE(jet::Database::open(file, jet::OpenMode::ReadWrite)->writable());
+  EXPECT_TRUE(jettest::readBytes(file) == k.before);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+  std::filesystem::remove(journal);
+
+  // A journal a writer died writing was never given its name, so the database was not touched:
+  // the unfinished one is cleared away by the next writer.
+  jettest::writeBytes(journal + "-new", std::string(k.journal.begin(), k.journal.begin() + 5000));
+  {
+    auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+    EXPECT_TRUE(db->writable());
+    EXPECT_TRUE(jettest::readBytes(file) == k.before);
+    workload::run(*db, db->table(workload::kTable), 0, 7);
+  }
+  EXPECT_FALSE(std::filesystem::exists(journal + "-new"));
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 }  // namespace

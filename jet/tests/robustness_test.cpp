@@ -10,6 +10,7 @@
 
 #include "jet/jet.h"
 #include "oracles.h"
+#include "specs.h"
 #include "write_oracle.h"
 
 namespace {
@@ -76,6 +77,41 @@ TEST(Robustness, MutatedFilesGiveValuesOrErrors) {
   std::filesystem::remove(tmp);
   EXPECT_GT(errors, 0) << "some mutations must be detected";
   EXPECT_LT(errors, runs);
+}
+
+// A file cut short at any place is damage naming a page that could not be read: never a table
+// missing, never a table with fewer rows.
+TEST(Robustness, AFileCutShortIsDamageNotAMissingTable) {
+  jettest::TempDir dir;
+  const std::string whole = dir.file("whole.mdb"), cut = dir.file("cut.mdb");
+  size_t rows = 0;
+  {
+    auto db = jet::Database::create(whole, {jettest::table("Tabulka1", {jettest::column("surovina", jet::ColumnType::Text, 200)})});
+    jet::Table& t = db->table("Tabulka1");
+    db->transaction([&] {
+      for (int i = 0; i < 400; ++i) t.insert({jet::Value::text("surovina " + std::to_string(i) + std::string(150, 'x'))});
+    });
+    rows = t.rowCount();
+  }
+  const std::string bytes = readFile(whole);
+  const size_t ps = 4096, pages = bytes.size() / ps;
+  for (size_t at = 2 * ps; at < bytes.size(); at += ps / 2 + 1) {
+    SCOPED_TRACE("cut at byte " + std::to_string(at) + " of " + std::to_string(bytes.size()));
+    jettest::writeBytes(cut, bytes.substr(0, at));
+    try {
+      auto db = jet::Database::open(cut);
+      ASSERT_TRUE(db->hasTable("Tabulka1"));
+      size_t read = 0;
+      jet::Cursor c = db->table("Tabulka1").scan();
+      for (jet::Row r; c.next(r);) ++read;
+      EXPECT_EQ(read, rows) << "rows went missing without a word";
+    } catch (const jet::Error& e) {
+      EXPECT_EQ(e.kind(), jet::Error::Kind::Format) << e.what();
+      ASSERT_TRUE(e.facts().page.has_value()) << e.what();
+      EXPECT_GE(*e.facts().page, at / ps) << "the page named is one the cut took: " << e.what();
+    }
+  }
+  EXPECT_GT(pages, 10u);
 }
 
 TEST(Robustness, UnknownCodePageIsRefusedByName) {

@@ -159,6 +159,30 @@ TEST(WindowsSharing, WriterProcessesInterleaveAndLoseNothing) {
   keep(file, "shared.mdb");
 }
 
+// A scan racing a writer of 50-row transactions, under LockFileEx: every transaction whole
+// or not at all.
+TEST(WindowsSharing, AScanSeesEveryTransactionWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string file = dir.file("batches.mdb");
+  jet::Database::create(file, workload::batchSpec());
+  Child writer = startChild({"batches", file, "40"});
+  auto db = jet::Database::open(file);
+  jet::Table& t = db->table(workload::kBatchTable);
+  int scans = 0;
+  std::string wrong;
+  while (wrong.empty()) {
+    const bool ended = WaitForSingleObject(writer.process, 0) == WAIT_OBJECT_0;
+    wrong = workload::batchesWhole(workload::readBatches(t));
+    ++scans;
+    if (ended) break;
+  }
+  if (!wrong.empty()) TerminateProcess(writer.process, 1);
+  EXPECT_EQ(waitFor(writer), 0u);
+  EXPECT_EQ(wrong, "") << "after " << scans << " scans";
+  EXPECT_EQ(workload::readBatches(t).rbegin()->first, 40);
+  std::printf("%d scans\n", scans);
+}
+
 TEST(WindowsSharing, TerminatedWriterLeavesWholeTransactionsOnly) {
   TempDir dir;
   const std::string file = dir.file("crash.mdb");

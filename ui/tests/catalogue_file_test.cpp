@@ -1,9 +1,13 @@
 // The main window over a real catalogue file made by our writer: "Vložit" takes the current
 // record of the table, and the results match the worked examples.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,12 +45,15 @@ class CatalogueFolder {
 
   // Writes the catalogue (none when `withFile` is false) and enters the folder.
   bool Make(bool withFile) {
+    return Make(withFile ? "Fresh,0,60,80,40,1,40,0.5\n"
+                           "Dry,1,80,90,45,1.5,30,1.0\n"
+                           "Empty,1,,,,,,\n"
+                         : nullptr);
+  }
+  // Writes the catalogue with these records (none for nullptr) and enters the folder.
+  bool Make(const char* records) {
     if (!dir_.isValid()) return false;
-    if (withFile &&
-        !testing::WriteCatalogue(dir_.filePath(QStringLiteral("org_mat.mdb")),
-                                 "Fresh,0,60,80,40,1,40,0.5\n"
-                                 "Dry,1,80,90,45,1.5,30,1.0\n"
-                                 "Empty,1,,,,,,\n"))
+    if (records && !testing::WriteCatalogue(dir_.filePath(QStringLiteral("org_mat.mdb")), records))
       return false;
     return QDir::setCurrent(dir_.path());
   }
@@ -168,6 +175,137 @@ TEST(CatalogueFileGrid, AnEmptyFileIsToldInCzechWithTheEnginesWordsAsDetails) {
   EXPECT_TRUE(offer.text.contains(QString::fromUtf8("soubor je prázdný"))) << offer.text.toStdString();
   EXPECT_FALSE(offer.text.contains(QLatin1String("too short")));
   EXPECT_TRUE(offer.details.contains(QLatin1String("too short"))) << offer.details.toStdString();
+}
+
+// At start-up with the catalogue locked by another program, the window appears at once and says
+// the catalogue is busy, offering nothing to choose; once the lock is gone the grid fills.
+TEST(CatalogueFileGrid, ALockedCatalogueIsToldAtOnceAndFillsTheGridOnceFree) {
+  CatalogueFolder folder;
+  ASSERT_TRUE(folder.Make(true));
+  // Another program's lock on the engine's read gate (a byte far past the data).
+  const int fd = ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("org_mat.mdb"))).constData(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x7FFFFF01;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &fl), 0);
+  QElapsedTimer shown;
+  shown.start();
+  StartedProgram program;
+  EXPECT_LT(shown.elapsed(), 3000) << "the window must appear at once";
+  Settle();
+  EXPECT_TRUE(program.questions.offered.empty());
+  ASSERT_EQ(program.questions.told.size(), 1);
+  EXPECT_TRUE(program.questions.told[0].contains(QString::fromUtf8("uzamčený"))) << program.questions.told[0].toStdString();
+  EXPECT_FALSE(program.window().catalogueOpen());
+  ::close(fd);  // the lock goes with it
+  QElapsedTimer wait;
+  wait.start();
+  while (!program.window().catalogueOpen() && wait.elapsed() < 10000) QTest::qWait(20);
+  ASSERT_TRUE(program.window().catalogueOpen());
+  Settle();
+  EXPECT_EQ(program.window().grid->model()->index(0, 0).data().toString(), QStringLiteral("Fresh"));
+  EXPECT_EQ(program.questions.told.size(), 1);
+}
+
+// Another program locks the catalogue while the window is open (its lock on the byte a writer
+// announces itself on, then on the read gate): it is told as a lock within about a second,
+// clicking rows and typing stay quick, leaving an edited row is refused with a message while
+// the lock is held, and once it is gone the rows come back and the edit kept is written.
+TEST(CatalogueFileGrid, AnotherProgramsLockNeverFreezesTheWindowNorDropsAnEdit) {
+  std::string records;
+  for (int i = 0; i < 40; ++i) records += "m" + std::to_string(i) + ",0," + std::to_string(10 + i) + ",80,40,1,40,0.5\n";
+  CatalogueFolder folder;
+  ASSERT_TRUE(folder.Make(records.c_str()));
+  const QString file = QDir(folder.path()).filePath(QStringLiteral("org_mat.mdb"));
+  StartedProgram program;
+  Settle();
+  ASSERT_TRUE(program.window().catalogueOpen());
+  ASSERT_TRUE(program.questions.told.isEmpty()) << program.questions.told.join('\n').toStdString();
+  auto* grid = qobject_cast<MaterialGrid*>(program.window().grid);
+  ASSERT_NE(grid, nullptr);
+  const auto clickCell = [&](int row, int column) {
+    grid->scrollTo(grid->model()->index(row, column));
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  const auto text = [&](int row) { return grid->model()->index(row, 0).data().toString(); };
+
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const auto lock = [&](off_t byte, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+  };
+  constexpr off_t kGateByte = 0x7FFFFF01, kPendingByte = 0x7FFFFF02;
+  ASSERT_TRUE(lock(kPendingByte, F_WRLCK));
+  QElapsedTimer told;
+  told.start();
+  while (program.questions.told.isEmpty() && told.elapsed() < 10000) QTest::qWait(10);
+  ASSERT_EQ(program.questions.told.size(), 1);
+  EXPECT_LT(told.elapsed(), 3000) << "a lock must be told within about a second";
+  EXPECT_TRUE(program.questions.told[0].contains(QString::fromUtf8("uzamčený"))) << program.questions.told[0].toStdString();
+  EXPECT_FALSE(program.questions.told[0].contains(QString::fromUtf8("poškoz"))) << program.questions.told[0].toStdString();
+  ASSERT_TRUE(lock(kGateByte, F_WRLCK)) << "the catalogue let the lock go";
+
+  QElapsedTimer quick;
+  quick.start();
+  clickCell(5, 2);
+  QTest::keyClick(grid, Qt::Key_7);  // opens the cell's editor, which takes the rest
+  ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+  clickCell(6, 2);
+  clickCell(39, 0);
+  EXPECT_LT(quick.elapsed(), 2000) << "the window must not wait for the lock";
+  Settle();
+  EXPECT_TRUE(program.window().table()->isEditing()) << "the edit is kept";
+  ASSERT_GE(program.questions.told.size(), 2);
+  EXPECT_TRUE(program.questions.told.last().contains(QString::fromUtf8("změnu teď nelze zapsat"))) << program.questions.told.last().toStdString();
+  EXPECT_EQ(program.window().table()->currentRow(), 5);
+
+  lock(kGateByte, F_UNLCK);
+  lock(kPendingByte, F_UNLCK);
+  QElapsedTimer back;
+  back.start();
+  while (text(39) != QStringLiteral("m39") && back.elapsed() < 10000) QTest::qWait(20);
+  EXPECT_EQ(text(39), QStringLiteral("m39")) << "the rows come back once the lock is gone";
+  clickCell(7, 2);
+  Settle();
+  EXPECT_FALSE(program.window().table()->isEditing());
+  EXPECT_EQ(program.window().table()->currentRow(), 7);
+  ::close(fd);
+  QByteArray out;
+  testing::RunJetTool({QStringLiteral("json"), file, QStringLiteral("Tabulka1")}, &out);
+  const QList<QByteArray> lines = out.split('\n');
+  ASSERT_GT(lines.size(), 6);
+  EXPECT_TRUE(lines[5].contains("\"vlhkost\":77")) << lines[5].toStdString();
+  EXPECT_TRUE(lines[6].contains("\"vlhkost\":16")) << lines[6].toStdString();
+}
+
+// A file cut short at 40,000 bytes is told as damage naming the page it lacks, not as a
+// catalogue without its table.
+TEST(CatalogueFileGrid, AFileCutShortIsToldAsDamageNamingThePage) {
+  CatalogueFolder folder;
+  std::string records;
+  for (int i = 0; i < 200; ++i) records += "material " + std::to_string(i) + ",0,60,80,40,1,40,0.5\n";
+  ASSERT_TRUE(folder.Make(records.c_str()));
+  const QString file = QDir(folder.path()).filePath(QStringLiteral("org_mat.mdb"));
+  ASSERT_GT(QFileInfo(file).size(), 40000);
+  ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 40000), 0);
+  StartedProgram program;
+  Settle();
+  EXPECT_FALSE(program.window().catalogueOpen());
+  ASSERT_EQ(program.questions.offered.size(), 1u);
+  const QString& text = program.questions.offered[0].text;
+  EXPECT_TRUE(text.contains(QString::fromUtf8("zkrácený"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("stránk"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8("chybí tabulka"))) << text.toStdString();
 }
 
 // The traps a new user met in the first hour, on the main window over a real file.

@@ -4,10 +4,12 @@
 // wrong, never a crash, a hang or a read out of bounds. Objects are not thread-safe; one
 // Database (and the Tables it hands out) is used by one thread at a time.
 //
-// Sharing: every read operation (a call below, or one batch of a cursor) holds the file's
-// shared read lock, so it never sees another process's commit half done, and sees every commit
-// finished before it began: cached pages are dropped whenever the lock is taken anew, and a
-// table's definition is parsed again when its bytes changed.
+// Sharing: every read operation (a call below, or a whole scan) holds the file's shared read
+// lock, so it never sees another process's commit half done, and sees every commit finished
+// before it began: cached pages are dropped whenever the lock is taken anew, and a table's
+// definition is parsed again when its bytes changed. Database::holdReads keeps that lock across
+// many operations, for a caller that shows what it read and must not mix two states of the
+// file. Writers of other processes wait for the lock while it is held.
 #pragma once
 
 #include <cstdint>
@@ -32,20 +34,29 @@ class Table;
 struct ImplAccess;  // the engine's own way in (and its tests')
 
 // Rows of a table in physical order (data pages in page order, slots in slot order). A row
-// moved by an update is returned at its original place, under its original id. Rows are read a
-// few data pages at a time under one read lock, so each page is seen whole; memory stays that
-// of a few pages' rows however large the table.
+// moved by an update is returned at its original place, under its original id. The cursor
+// holds the read lock from its making until it has returned the last row (or is destroyed), so
+// its rows are those of one state of the file: every transaction whole or not at all. A commit
+// of another process waits meanwhile, so read to the end or let the cursor go; a write of this
+// Database in between is seen from the next pages on. Made while the Database holds the reads
+// (holdReads), it is part of that hold: once the hold is let go for a writer, its next rows
+// would be of another state, and next() fails with Error(Locked) instead. Rows are read a few data pages at a
+// time; memory stays that of a few pages' rows however large the table.
 class Cursor {
  public:
+  Cursor(Cursor&&) = default;
+  Cursor& operator=(Cursor&&) = default;
   // Fills `row` with the next live row; false at the end.
   bool next(Row& row);
 
  private:
   friend class Table;
-struct ImplAccess;  // the engine's own way in (and its tests')
+  friend struct ImplAccess;  // the engine's own way in (and its tests')
   Cursor(const Table* table, ReadOptions options);
   const Table* table_;
   ReadOptions options_;
+  std::shared_ptr<void> hold_;  // the read lock, until the end
+  uint64_t generation_ = 0;     // the file's state it reads
   std::vector<uint32_t> pages_;
   size_t nextPage_ = 0;
   std::vector<Row> batch_;  // rows of the current pages (batch_[0..batchSize_))
@@ -169,6 +180,8 @@ class Database {
   // Unsupported (version), Password (protected or encrypted). ReadWrite falls back to read-only
   // when the file cannot be written; writable() and readOnlyReason() tell.
   static std::unique_ptr<Database> open(const std::string& path, OpenMode mode = OpenMode::ReadOnly);
+  // The same, waiting at most `lockWaitMs` for a lock another process holds (see setLockWait).
+  static std::unique_ptr<Database> open(const std::string& path, OpenMode mode, unsigned lockWaitMs);
   // Creates a new Jet4 file holding these tables (fails when `path` exists) and opens it
   // read-write.
   static std::unique_ptr<Database> create(const std::string& path, const std::vector<TableSpec>& tables);
@@ -180,6 +193,10 @@ class Database {
   const std::string& path() const;
   bool writable() const;
   const std::string& readOnlyReason() const;
+  // The journal a writer that died left beside the file, when it could not be played back
+  // whole (damaged, or another file's): the pages it still held are restored, it is kept for
+  // recovery, and the file is read-only while it lies there. "" when there is none.
+  const std::string& keptJournal() const;
 
   Version version() const;
   uint8_t versionCode() const;  // header byte 0x14: 0 Jet3, 1 Jet4, 2.. ACE
@@ -200,6 +217,28 @@ class Database {
   // Runs `body` as one transaction: every write inside it reaches the file together or not at
   // all. Throws Error(ReadOnly) when the database is not writable.
   void transaction(const std::function<void()>& body);
+
+  // How long an operation waits for a lock that another process holds before it fails with
+  // Error(Locked) naming who holds it, where the system tells (30 s unless set).
+  void setLockWait(unsigned milliseconds);
+
+  // Holding the reads: from holdReads() to releaseReads() the read lock stays taken, so every
+  // read in between sees one state of the file (with this Database's own transactions on top),
+  // and what was read stays true: no other process commits meanwhile. The hold is for a caller
+  // that keeps what it read (rows on screen); it must let go soon when writerWaiting() says
+  // another process waits to commit. A commit of another Database of this file in this thread
+  // lets it go by itself, and so does a transaction of this one that must wait for another
+  // process's; readsHeld() then turns false until the next read or holdReads() takes the lock
+  // again, and changeCount() tells that the file may have changed. holdReads() on a hold in
+  // place does nothing; Error(Locked) when the lock cannot be had within the lock wait.
+  void holdReads();
+  void releaseReads();
+  bool readsHeld() const;
+  bool writerWaiting() const;
+  // Changes whenever another process's commit may have become visible here: each time the
+  // file's lock is taken anew after it was let go. While it stays the same, everything read saw
+  // one state of the file (this Database's own transactions aside).
+  uint64_t changeCount() const;
 
   // Drops every cached page and table definition, so the next read sees the file as it is now
   // (called after taking a lock another process may have written under).

@@ -35,6 +35,13 @@ class Error : public std::runtime_error {
     std::string index, column, character;
   };
 
+  // Who holds a lock that a Locked error could not get, as far as the system tells.
+  struct LockHolder {
+    int64_t pid = 0;          // the holding process (0: not told)
+    std::string program;      // its name ("" when not told)
+    bool sameEngine = false;  // another program on this engine (another MURVELA) has the file open
+  };
+
   // The facts behind the message, for callers that word it in the user's language; the English
   // message stays for support. Empty or unset where a fact does not apply or is not known.
   struct Facts {
@@ -50,14 +57,19 @@ class Error : public std::runtime_error {
   Error(Kind kind, const std::string& message, Facts facts)
       : std::runtime_error(message), kind_(kind), facts_(std::move(facts)) {}
 
+  Error(Kind kind, const std::string& message, Facts facts, LockHolder holder)
+      : std::runtime_error(message), kind_(kind), facts_(std::move(facts)), holder_(std::move(holder)) {}
+
   Kind kind() const { return kind_; }
   const IndexRefusal& indexRefusal() const { return refusal_; }
   const Facts& facts() const { return facts_; }
+  const LockHolder& lockHolder() const { return holder_; }
 
  private:
   Kind kind_;
   IndexRefusal refusal_;
   Facts facts_;
+  LockHolder holder_;
 };
 
 }  // namespace jet

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace jet {
 
@@ -18,6 +19,9 @@ std::string existingAccessLockFile(const std::string& databasePath);
 // The read-only reason given when `lockFile` lies beside `databasePath`: another program
 // (Access) may have the file open; a stale lock file can be deleted once no one uses it.
 std::string besideAccessReason(const std::string& databasePath, const std::string& lockFile);
+// The computers named in Access's lock file, as far as it can be read (each user that has the
+// database open is a record of the computer's name and the user's).
+std::vector<std::string> accessLockFileComputers(const std::string& lockFile);
 // True when `db` is read-only because Access's lock file lay beside it when it was opened.
 bool openedBesideAccess(const Database& db);
 

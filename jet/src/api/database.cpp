@@ -142,7 +142,7 @@ std::vector<uint8_t> catalogPages(Pager& src) {
   std::vector<uint8_t> bytes;
   TableDef def = readTableDef(src, kCatalogPage, "MSysObjects");
   bytes = def.raw;
-  for (uint32_t p : readUsageMap(src, def.ownedPagesPointer).pages) {
+  for (uint32_t p : ownedPages(src, def.ownedPagesPointer)) {
     auto buf = src.page(p);
     bytes.insert(bytes.end(), buf->begin(), buf->end());
   }
@@ -197,7 +197,7 @@ namespace {
 std::vector<Row> allRows(Table::Impl& t, const ReadOptions& opt) {
   std::vector<Row> rows;
   size_t used = 0;
-  for (uint32_t page : readUsageMap(t.pager(), t.definition().ownedPagesPointer).pages) t.readPage(page, opt, rows, used);
+  for (uint32_t page : ownedPages(t.pager(), t.definition().ownedPagesPointer)) t.readPage(page, opt, rows, used);
   rows.resize(used);
   return rows;
 }
@@ -353,7 +353,7 @@ int Table::columnIndex(const std::string& name) const {
 
 std::vector<uint32_t> Table::dataPages() const {
   JET_READ;
-  return readUsageMap(impl_->pager(), impl_->definition().ownedPagesPointer).pages;
+  return ownedPages(impl_->pager(), impl_->definition().ownedPagesPointer);
 }
 
 std::vector<RowId> Table::rowIdsOnPage(uint32_t page) const {
@@ -425,18 +425,31 @@ Value Table::readLong(const Value& value) const {
 // ---- Cursor ----
 
 Cursor::Cursor(const Table* table, ReadOptions options) : table_(table), options_(options) {
+  Database::Impl& db = *table->impl_->db;
+  // Inside the Database's hold of the reads the scan is part of it (and may be let go with it).
+  if (!db.holdingReads) hold_ = std::make_shared<ReadScope>(db);
   pages_ = table->dataPages();
+  generation_ = db.pager->generation();
 }
 
 bool Cursor::next(Row& row) {
   while (nextRow_ >= batchSize_) {
-    if (nextPage_ >= pages_.size()) return false;
+    if (nextPage_ >= pages_.size()) {
+      hold_.reset();  // done: other processes may commit again
+      return false;
+    }
     batchSize_ = 0;
     nextRow_ = 0;
     Table::Impl& t = *table_->impl_;
-    // Several pages under one lock: fewer lock calls and definition checks, and still a
-    // memory bound of a few pages' rows.
+    // Several pages under one lock check: fewer definition checks, and still a memory bound of
+    // a few pages' rows.
     ReadScope scope(*t.db);
+    // The lock was let go and taken again (the Database's hold let go for a writer, or a
+    // transaction of this Database that had to wait for another process's): the rest of the
+    // pages would show another state than the first.
+    if (t.db->pager->generation() != generation_)
+      throw Error(Error::Kind::Locked, t.db->path + ": the table changed while it was read; read it again",
+                  Error::Facts{t.db->path, {}, "scan", 0});
     for (int k = 0; k < 16 && nextPage_ < pages_.size() && batchSize_ < 1024; ++k)
       t.readPage(pages_[nextPage_++], options_, batch_, batchSize_);
   }
@@ -519,12 +532,15 @@ Value FieldCursor::value(size_t column) const {
 Database::Database() : impl_(std::make_unique<Impl>()) {}
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode) { return open(path, mode, 30000); }
+
+std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode, unsigned lockWaitMs) {
   std::unique_ptr<Database> db(new Database());
   Impl& d = *db->impl_;
   d.path = path;
   d.mode = mode;
-  d.pager = Pager::open(path, mode == OpenMode::ReadWrite ? Pager::Access::ReadWrite : Pager::Access::ReadOnly);
+  d.pager = Pager::open(path, mode == OpenMode::ReadWrite ? Pager::Access::ReadWrite : Pager::Access::ReadOnly,
+                        lockWaitMs);
   uint64_t size = d.pager->fileSize();
   if (size < layout::kSmallestPage)
     throw Error(Error::Kind::Format, path + ": too short for an Access database (" + std::to_string(size) + " bytes)",
@@ -552,8 +568,12 @@ std::unique_ptr<Database> Database::open(const std::string& path, OpenMode mode)
 }
 
 const std::string& Database::path() const { return impl_->path; }
-bool Database::writable() const { return impl_->writable; }
-const std::string& Database::readOnlyReason() const { return impl_->readOnlyReason; }
+// A journal kept while the file was open makes it read-only from then on.
+bool Database::writable() const { return impl_->writable && impl_->pager->writable(); }
+const std::string& Database::readOnlyReason() const {
+  return impl_->writable && !impl_->pager->writable() ? impl_->pager->readOnlyReason() : impl_->readOnlyReason;
+}
+const std::string& Database::keptJournal() const { return impl_->pager->keptJournal(); }
 Version Database::version() const { return impl_->format().version; }
 uint8_t Database::versionCode() const { return impl_->header.versionCode; }
 std::string Database::versionName() const { return versionNameOf(impl_->header.versionCode); }
@@ -583,5 +603,29 @@ Table& Database::table(const std::string& name) {
   return impl_->table(name);
 }
 void Database::invalidate() { impl_->invalidate(); }
+
+void Database::setLockWait(unsigned milliseconds) { impl_->pager->setLockTimeout(milliseconds); }
+
+void Database::holdReads() {
+  Impl& d = *impl_;
+  if (!d.holdingReads) {
+    d.pager->holdYieldable();
+    d.holdingReads = true;
+  } else if (!d.pager->gateHeld()) {
+    Pager::ReadLock again(*d.pager);  // taken anew; kept by the hold once this goes
+  }
+  d.sync();
+}
+
+void Database::releaseReads() {
+  Impl& d = *impl_;
+  if (!d.holdingReads) return;
+  d.holdingReads = false;
+  d.pager->releaseYieldable();
+}
+
+bool Database::readsHeld() const { return impl_->holdingReads && impl_->pager->gateHeld(); }
+bool Database::writerWaiting() const { return impl_->holdingReads && impl_->pager->writerWaiting(); }
+uint64_t Database::changeCount() const { return impl_->pager->generation(); }
 
 }  // namespace jet

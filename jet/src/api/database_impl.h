@@ -36,6 +36,7 @@ struct Database::Impl {
   uint64_t fileGeneration = 0;        // pager generation last seen by sync()
   uint64_t catalogGeneration = 0;     // generation at which the catalog was last checked
   std::vector<uint8_t> catalogBytes;  // the catalog's definition and data pages as last read
+  bool holdingReads = false;  // holdReads() in force
   // The writing side's transaction state; made when the file opens for writing.
   std::unique_ptr<WriteSession> session;
 
@@ -59,6 +60,8 @@ struct Database::Impl {
 class ReadScope {
  public:
   explicit ReadScope(Database::Impl& db) : lock_(*db.pager) { db.sync(); }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
 
  private:
   Pager::ReadLock lock_;

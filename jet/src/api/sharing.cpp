@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "jet/database.h"
@@ -57,6 +58,26 @@ std::string existingAccessLockFile(const std::string& databasePath) {
 std::string besideAccessReason(const std::string& databasePath, const std::string& lockFile) {
   return databasePath + ": another program (Access) may have this file open, since its lock file " + lockFile +
          " exists; the file opens read-only. If no one uses the file, the lock file is stale and can be deleted";
+}
+
+std::vector<std::string> accessLockFileComputers(const std::string& lockFile) {
+  // 64-byte records: the computer's name, then the user's, each 32 bytes padded with NULs or
+  // blanks; at most 255 users.
+  std::vector<std::string> names;
+  try {
+    auto f = OsFile::open(lockFile, OsFile::Mode::ReadOnly);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(f->size(), 255 * 64)));
+    bytes.resize(f->readAt(0, bytes.data(), bytes.size()));
+    for (size_t at = 0; at + 32 <= bytes.size(); at += 64) {
+      std::string name;
+      for (size_t i = at; i < at + 32 && bytes[i] != 0; ++i)
+        name += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  } catch (const Error&) {
+  }
+  return names;
 }
 
 bool openedBesideAccess(const Database& db) {

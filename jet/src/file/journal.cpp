@@ -50,25 +50,33 @@ std::vector<uint8_t> serializeJournal(const JournalContents& c, uint32_t salt) {
   return v;
 }
 
-bool parseJournal(const std::vector<uint8_t>& b, JournalContents& out) {
-  if (b.size() < kHeaderSize || std::memcmp(b.data(), kMagic, 8) != 0) return false;
-  uint32_t pageSize = get32(&b[8]);
-  uint32_t salt = get32(&b[12]);
-  if (checksum(salt, b.data(), 40) != get64(&b[40])) return false;
-  if (pageSize < 512 || pageSize > 65536) return false;
-  uint64_t count = get32(&b[24]);
-  uint64_t recordSize = 4ull + pageSize + 8;
-  if (b.size() != kHeaderSize + count * recordSize) return false;
-  out.pageSize = pageSize;
-  out.originalSize = get64(&b[16]);
-  out.fileTag = get64(&b[32]);
-  out.pages.clear();
+JournalRead readJournal(const std::vector<uint8_t>& b) {
+  JournalRead r;
+  if (b.size() < kHeaderSize || std::memcmp(b.data(), kMagic, 8) != 0) return r;
+  const uint32_t pageSize = get32(&b[8]);
+  const uint32_t salt = get32(&b[12]);
+  if (checksum(salt, b.data(), 40) != get64(&b[40])) return r;
+  if (pageSize < 512 || pageSize > 65536) return r;
+  r.headerIntact = true;
+  r.contents.pageSize = pageSize;
+  r.contents.originalSize = get64(&b[16]);
+  r.contents.fileTag = get64(&b[32]);
+  const uint64_t count = get32(&b[24]);
+  const uint64_t recordSize = 4ull + pageSize + 8;
   for (uint64_t i = 0; i < count; ++i) {
-    const uint8_t* r = b.data() + kHeaderSize + i * recordSize;
-    if (checksum(salt, r, 4 + pageSize) != get64(r + 4 + pageSize)) return false;
-    out.pages.emplace_back(get32(r), std::vector<uint8_t>(r + 4, r + 4 + pageSize));
+    const uint64_t at = kHeaderSize + i * recordSize;
+    if (at + recordSize > b.size()) {
+      r.damagedRecords += static_cast<uint32_t>(count - i);  // cut off here
+      break;
+    }
+    const uint8_t* rec = b.data() + at;
+    if (checksum(salt, rec, 4 + pageSize) != get64(rec + 4 + pageSize)) {
+      ++r.damagedRecords;
+      continue;
+    }
+    r.contents.pages.emplace_back(get32(rec), std::vector<uint8_t>(rec + 4, rec + 4 + pageSize));
   }
-  return true;
+  return r;
 }
 
 uint64_t journalTag(const uint8_t* page0, size_t len) { return checksum(0x6A6F75726E616CULL, page0, len); }

@@ -5,8 +5,11 @@
 // count, u32 zero, u64 tag of the database's first page, u64 header checksum; then per page
 // u32 page number, the page, u64 checksum. The tag ties the journal to its database: writes
 // never change page 0, so a journal whose tag differs belongs to another file of that name.
-// Every checksum is seeded with the salt, so stale or zero-filled bytes never pass: a journal
-// that does not check out completely was never finished, and the database was not touched.
+// Every checksum is seeded with the salt, so stale or zero-filled bytes never pass.
+//
+// A journal is written whole under another name and only then given its own, so a journal
+// under its own name was complete when the database was first touched: whatever is wrong with
+// it later is damage, and it says which pages can still be restored.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +27,18 @@ struct JournalContents {
 };
 
 std::vector<uint8_t> serializeJournal(const JournalContents& c, uint32_t salt);
-// False when the bytes are not a complete, intact journal.
-bool parseJournal(const std::vector<uint8_t>& bytes, JournalContents& out);
+
+// A journal as found: when its header checks out, every page record that does (bytes past the
+// last record the header counts are no part of it), and how many of the records it counts do
+// not (damaged, or cut off).
+struct JournalRead {
+  bool headerIntact = false;
+  JournalContents contents;  // the intact records
+  uint32_t damagedRecords = 0;
+  bool whole() const { return headerIntact && damagedRecords == 0; }
+};
+JournalRead readJournal(const std::vector<uint8_t>& bytes);
+
 // The tag of the start of a database's first page.
 uint64_t journalTag(const uint8_t* page0, size_t len);
 

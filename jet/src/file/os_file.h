@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace jet {
@@ -37,6 +38,10 @@ class OsFile {
   // the range is taken. A held range may be converted from shared to exclusive and back.
   virtual bool lock(uint64_t offset, uint64_t len, Lock kind, bool wait) = 0;
   virtual void unlock(uint64_t offset, uint64_t len) = 0;
+  // Who holds a lock that keeps an exclusive one on the range from us: the process, where the
+  // system tells (-1 when it tells only that one is held, nullopt when nothing is held or the
+  // system does not say).
+  virtual std::optional<int64_t> lockHolder(uint64_t offset, uint64_t len) = 0;
 };
 
 namespace os {
@@ -45,11 +50,18 @@ bool exists(const std::string& path);
 bool remove(const std::string& path);
 // Gives the file `from` the further name `to`; false when `to` exists. Never replaces a file.
 bool linkNew(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to` instead; false (and `from` left) when `to` exists.
+// Never replaces a file.
+bool moveNew(const std::string& from, const std::string& to);
 // Makes a change of the folder's entries (a file created or removed) durable.
 void syncFolderOf(const std::string& path);
 // Why a writer cannot work beside `path` (the file read-only, the folder not writable for the
 // journal), or "" when it can.
 std::string writeRefusal(const std::string& path);
+// This process's id.
+int64_t processId();
+// The name of a running process, "" when the system does not tell.
+std::string processName(int64_t pid);
 // Sleeps a little while waiting for a lock.
 void pause(unsigned milliseconds);
 // A number that differs between processes and calls (journal salt).

@@ -1,6 +1,7 @@
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include <fcntl.h>
@@ -18,6 +19,15 @@ namespace {
 std::string errnoText(int e) { return std::strerror(e); }
 
 bool rightsError(int e) { return e == EACCES || e == EROFS || e == EPERM; }
+
+struct flock lockRange(short type, uint64_t offset, uint64_t len) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(len);
+  return fl;
+}
 
 class PosixFile final : public OsFile {
  public:
@@ -98,11 +108,7 @@ class PosixFile final : public OsFile {
   }
 
   bool lock(uint64_t offset, uint64_t len, Lock kind, bool wait) override {
-    struct flock fl {};
-    fl.l_type = kind == Lock::Shared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(kind == Lock::Shared ? F_RDLCK : F_WRLCK, offset, len);
     for (;;) {
       int r;
 #ifdef F_OFD_SETLK
@@ -131,12 +137,20 @@ class PosixFile final : public OsFile {
     }
   }
 
+  std::optional<int64_t> lockHolder(uint64_t offset, uint64_t len) override {
+    struct flock fl = lockRange(F_WRLCK, offset, len);
+#ifdef F_OFD_GETLK
+    const int r = ::fcntl(fd_, classicLocks_ ? F_GETLK : F_OFD_GETLK, &fl);
+#else
+    const int r = ::fcntl(fd_, F_GETLK, &fl);
+#endif
+    if (r != 0 || fl.l_type == F_UNLCK) return std::nullopt;
+    // Open-file locks, as this engine takes them, name no process (-1).
+    return fl.l_pid > 0 ? static_cast<int64_t>(fl.l_pid) : -1;
+  }
+
   void unlock(uint64_t offset, uint64_t len) override {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(F_UNLCK, offset, len);
 #ifdef F_OFD_SETLK
     ::fcntl(fd_, classicLocks_ ? F_SETLK : F_OFD_SETLK, &fl);
 #else
@@ -201,8 +215,29 @@ bool remove(const std::string& path) {
 bool linkNew(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return true;
   if (errno == EEXIST) return false;
-  const int e = errno;
+  int e = errno;
+  // File systems without hard links (FAT, some network shares): a move that replaces nothing.
+  if (e == EPERM || e == EOPNOTSUPP || e == ENOSYS || e == EMLINK) {
+    if (exists(to)) return false;
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    e = errno;
+  }
   throw Error(Error::Kind::Io, to + ": cannot create: " + errnoText(e), Error::Facts{to, {}, "link", e});
+}
+
+bool moveNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    const int e = errno;
+    throw Error(Error::Kind::Io, to + ": cannot create: " + errnoText(e), Error::Facts{to, {}, "rename", e});
+  }
+#endif
+  // File systems without an exclusive rename: a second name, then the first one gone.
+  if (!linkNew(from, to)) return false;
+  remove(from);
+  return true;
 }
 
 void syncFolderOf(const std::string& path) {
@@ -221,6 +256,20 @@ std::string writeRefusal(const std::string& path) {
     return path + ": the folder " + folder + " is read-only, so the journal that keeps writes safe cannot be made (" +
            errnoText(errno) + ")";
   return "";
+}
+
+int64_t processId() { return static_cast<int64_t>(::getpid()); }
+
+std::string processName(int64_t pid) {
+#ifdef __linux__
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+#else
+  (void)pid;
+  return "";
+#endif
 }
 
 void pause(unsigned ms) {

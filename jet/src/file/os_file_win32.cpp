@@ -163,6 +163,9 @@ class Win32File final : public OsFile {
     return true;
   }
 
+  // Windows does not say who holds a byte-range lock.
+  std::optional<int64_t> lockHolder(uint64_t, uint64_t) override { return std::nullopt; }
+
   void unlock(uint64_t offset, uint64_t len) override {
     // Like POSIX, unlocking what is not held does nothing (Windows would report an error).
     if (held_.erase(offset) == 0) return;
@@ -242,6 +245,17 @@ bool linkNew(const std::string& from, const std::string& to) {
   // File systems without hard links: a move that never replaces.
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   e = GetLastError();
+  if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return false;
+  throw Error(Error::Kind::Io, to + ": cannot create: " + systemMessage(e),
+              Error::Facts{to, {}, "MoveFileEx", static_cast<int>(e)});
+}
+
+int64_t processId() { return static_cast<int64_t>(GetCurrentProcessId()); }
+std::string processName(int64_t) { return ""; }
+
+bool moveNew(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD e = GetLastError();
   if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return false;
   throw Error(Error::Kind::Io, to + ": cannot create: " + systemMessage(e),
               Error::Facts{to, {}, "MoveFileEx", static_cast<int>(e)});

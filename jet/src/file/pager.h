@@ -5,16 +5,23 @@
 // through it.
 //
 // Protocol (all locks are byte-range locks far past any data, so they never cover pages):
-// - A writer holds the write lock for its whole transaction. At commit it also takes the read
-//   gate exclusively, writes the journal (the original bytes of every page it changes, plus the
-//   original file size), syncs it, writes the database, syncs it and removes the journal: the
-//   removal is the commit. A journal therefore exists only while its writer holds the read gate
-//   exclusively, or after that writer died (a "hot" journal).
-// - A reader holds the read gate shared for the duration of one read operation (ReadLock), so
-//   it never sees a commit in progress. Finding a journal while holding the gate means the
-//   writer died: the reader takes the write lock and rolls the journal back before reading.
-// - The page cache is dropped whenever a lock is taken, so every reader and writer sees what
-//   other processes committed. Pages are cached only while a lock is held; inside a
+// - A writer holds the write lock for its whole transaction. At commit it takes the pending
+//   byte and then the read gate exclusively, writes the journal (the original bytes of every
+//   page it changes, plus the original file size), syncs it, writes the database, syncs it and
+//   removes the journal: the removal is the commit. A journal therefore exists only while its
+//   writer holds the read gate exclusively, or after that writer died (a "hot" journal).
+// - A reader holds the read gate shared while it reads: for one read operation (ReadLock), for
+//   a whole scan, or for as long as a holder of the reads wants one state of the file (the
+//   catalogue while it shows rows). So every read made under one hold sees one state, never a
+//   commit in progress or half of two. To take the gate, a reader first takes the pending byte
+//   shared for a moment: a writer that waits for the gate holds it exclusively, so new readers
+//   queue behind it and a stream of readers cannot starve it; and a holder of the reads sees
+//   from the pending byte that a writer waits (writerWaiting()) and lets go.
+// - Finding a journal while holding the gate means the writer died: the reader takes the write
+//   lock and rolls the journal back before reading.
+// - The page cache is dropped whenever the gate or the write lock is taken anew, so every
+//   reader and writer sees what other processes committed; generation() counts those times.
+//   While a hold lasts nothing is dropped: no one else can have committed. Inside a
 //   transaction a page reads as the transaction changed it.
 #pragma once
 
@@ -45,7 +52,7 @@ class Pager {
   // the file opens read-only and readOnlyReason() says why. Throws Error(Io) when the file
   // cannot be opened at all. A journal left by a writer that died is rolled back first (when
   // the file cannot be written, its original pages are read from the journal instead).
-  static std::unique_ptr<Pager> open(const std::string& path, Access want);
+  static std::unique_ptr<Pager> open(const std::string& path, Access want, unsigned lockTimeoutMs = 30000);
 
   ~Pager();
   Pager(const Pager&) = delete;
@@ -55,6 +62,9 @@ class Pager {
   std::string journalPath() const { return path_ + "-journal"; }
   bool writable() const { return writable_; }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
+  // The journal of a change that could not be completed (damaged, or not this file's), kept
+  // beside the file, which is read-only while it lies there; "" when there is none.
+  const std::string& keptJournal() const { return keptJournal_; }
 
   // Reads the first `len` bytes of the file (the header page, before its format is known);
   // Error(Format) naming the file when it is shorter.
@@ -78,14 +88,16 @@ class Pager {
   // The facts of an error about this file (and `page`), for callers that word it themselves.
   Error::Facts facts(std::optional<uint32_t> page = {}, const char* operation = "") const;
 
-  // Counts the times the file may have changed under us (a lock was taken after a gap); users
-  // that cache what they parsed compare it with the value they saw.
+  // Counts the times the file may have changed under us (the gate or the write lock was taken
+  // anew after a gap); users that cache what they parsed compare it with the value they saw.
+  // It stays the same while a hold lasts, this file's own transactions included.
   uint64_t generation() const { return generation_; }
   // Forgets the cached pages and looks at the file's size again (outside a transaction).
   void invalidate();
 
-  // Shared read lock for one read operation; nests, and is a no-op inside this file's own
-  // write transaction.
+  // Shared read lock for one read operation; nests, and needs no gate inside this file's own
+  // write transaction. Error(Locked) naming who holds it, where the system tells, when the
+  // gate cannot be had within the lock wait.
   class ReadLock {
    public:
     explicit ReadLock(const Pager& p);
@@ -96,10 +108,29 @@ class Pager {
    private:
     Pager& p_;
   };
+  // The same, by hand: every lockShared() is matched by one unlockShared().
+  void lockShared();
+  void unlockShared();
 
-  // Write transactions. begin() waits for the write lock (Error(Locked) after a long wait),
-  // rolls back a left-over journal and drops the cache. Changed and appended pages stay in
-  // memory until commit().
+  // A hold that may be let go for a writer (the reads a user looks at, as opposed to a scan that
+  // must finish on one state): while only such holds are in force, a commit of another Pager of
+  // this file in this thread lets the gate go (yieldReads) instead of waiting for it, and so does
+  // begin() when another process holds the write lock. The holder learns it from gateHeld() and
+  // generation(); its next read takes the gate anew.
+  void holdYieldable();
+  void releaseYieldable();
+  // Lets the gate go when only yieldable holds are in force; true when it did.
+  bool yieldReads();
+  // The gate is held (by a read hold or a transaction of ours).
+  bool gateHeld() const { return gateHeld_; }
+  // Another process (or Pager) waits to commit, or is committing, while we hold the gate.
+  bool writerWaiting();
+
+  // Write transactions. begin() waits for the write lock (Error(Locked) after the lock wait),
+  // rolls back a left-over journal and drops the cache; under a read hold it takes the write
+  // lock only if it is free (what the hold read stays true), and otherwise lets yieldable holds
+  // go or, under a scan, fails with Error(Locked). Changed and appended pages stay in memory
+  // until commit(), which keeps a read hold's gate, shared again, once it is done.
   void begin();
   bool inTransaction() const { return inTransaction_; }
   // The transaction's copy of page n, to change in place (made from the current bytes on
@@ -117,8 +148,9 @@ class Pager {
   void commit();
   void rollback();  // forgets the changes and releases the lock; never throws
 
-  // How long begin() and the read gate wait for another process (milliseconds).
+  // How long a lock is waited for before Error(Locked) (milliseconds).
   void setLockTimeout(unsigned ms) { lockTimeoutMs_ = ms; }
+  unsigned lockTimeout() const { return lockTimeoutMs_; }
 
  private:
   using Buffer = std::shared_ptr<std::vector<uint8_t>>;
@@ -130,15 +162,26 @@ class Pager {
   void remember(uint32_t n, const Buffer& buf);
   bool takeLock(uint64_t offset, bool exclusive, bool wait);
   bool takeLockOn(OsFile& file, uint64_t offset, bool exclusive, bool wait) const;
+  [[noreturn]] void lockedOut(OsFile& file, uint64_t offset) const;
   void releaseLock(uint64_t offset);
-  void lockShared();
-  void unlockShared();
+  // Takes the gate shared (through the pending byte), rolling back a hot journal first.
+  void acquireGate();
   void dropCache();
-  // Rolls back a hot journal; the caller holds the write lock.
-  void recover(OsFile& file);
-  // Reads a journal's pages (false when it is incomplete, i.e. the database was not touched).
-  bool loadJournal(std::map<uint32_t, std::vector<uint8_t>>& pages, uint64_t& originalSize) const;
-  void writeJournal();
+  // A hot journal as it can be used: the original pages of its intact records and the size of
+  // the file before its transaction (usable: its header is intact and it is this file's), and
+  // whether that is all of it.
+  struct HotJournal {
+    bool usable = false, whole = false;
+    std::map<uint32_t, std::vector<uint8_t>> pages;
+    uint64_t originalSize = 0;
+  };
+  HotJournal readHotJournal() const;
+  // Rolls back a hot journal as far as it is intact; the caller holds the write lock. False when
+  // it was not whole: it is kept and the file is read-only from now on.
+  bool recover(OsFile& file);
+  void keepJournal();
+  // Writes the journal of the open transaction; `placed` once it lies under its own name.
+  void writeJournal(bool& placed);
   void releaseAll() noexcept;
   uint32_t firstAppended() const { return static_cast<uint32_t>(originalSize_ / pageSize_); }
   bool inScratch(uint32_t n) const;
@@ -148,6 +191,7 @@ class Pager {
   std::string path_;
   bool writable_ = false;
   std::string readOnlyReason_;
+  std::string keptJournal_;
   const Format* format_ = nullptr;
   uint16_t codePage_ = 0;
   uint32_t pageSize_ = 0;
@@ -156,7 +200,10 @@ class Pager {
   std::unique_ptr<OsFile> file_;
   unsigned lockTimeoutMs_ = 30000;
   uint64_t generation_ = 0;
-  int sharedDepth_ = 0;
+  int sharedDepth_ = 0;     // read holds in force: ReadLocks, scans, yieldable holds
+  int yieldableDepth_ = 0;  // of which yieldable
+  bool gateHeld_ = false;   // the gate is ours: shared, or exclusive while committing
+  bool pendingHeld_ = false;
   bool haveWriteLock_ = false;
   bool inTransaction_ = false;
   uint64_t originalSize_ = 0;         // file size when the transaction began

@@ -25,9 +25,8 @@ std::vector<CatalogEntry> readCatalog(Pager& src) {
     src.fail(kCatalogPage, "the catalog (MSysObjects) lacks its Id, Name or Type column");
   const Format& f = src.format();
   std::vector<CatalogEntry> out;
-  UsageMap owned = readUsageMap(src, def.ownedPagesPointer);
   ReadOptions opt;
-  for (uint32_t pageNo : owned.pages) {
+  for (uint32_t pageNo : ownedPages(src, def.ownedPagesPointer)) {
     auto buf = src.page(pageNo);
     const uint8_t* p = buf->data();
     if (!isDataPageOf(f, p, kCatalogPage)) continue;

@@ -99,8 +99,9 @@ UsageMap readUsageMap(Pager& pager, uint32_t pointer) {
     m.firstPage = rd32(row + 1);
     for (uint32_t i = 0; i < (m.rowLength - kMapInlineHeader) * 8; ++i) {
       uint64_t pg = static_cast<uint64_t>(m.firstPage) + i;
-      if (pg >= count) break;
-      if (row[kMapInlineHeader + i / 8] >> (i % 8) & 1) m.pages.push_back(static_cast<uint32_t>(pg));
+      if (!(row[kMapInlineHeader + i / 8] >> (i % 8) & 1)) continue;
+      if (pg < count) m.pages.push_back(static_cast<uint32_t>(pg));
+      else if (!m.pastEnd && pg <= UINT32_MAX) m.pastEnd = static_cast<uint32_t>(pg);
     }
     return m;
   }
@@ -116,11 +117,23 @@ UsageMap readUsageMap(Pager& pager, uint32_t pointer) {
     const uint8_t* mp = bitmapPage(pager, mapPage, hold);
     for (uint32_t i = 0; i < perPage; ++i) {
       uint64_t pg = base + i;
-      if (pg >= count) break;
-      if (mp[layout::kMapBitmapPageHeader + i / 8] >> (i % 8) & 1) m.pages.push_back(static_cast<uint32_t>(pg));
+      if (!(mp[layout::kMapBitmapPageHeader + i / 8] >> (i % 8) & 1)) continue;
+      if (pg < count) m.pages.push_back(static_cast<uint32_t>(pg));
+      else if (!m.pastEnd && pg <= UINT32_MAX) m.pastEnd = static_cast<uint32_t>(pg);
     }
   }
   return m;
+}
+
+std::vector<uint32_t> ownedPages(Pager& pager, uint32_t pointer) {
+  UsageMap m = readUsageMap(pager, pointer);
+  if (m.pastEnd)
+    throw Error(Error::Kind::Format,
+                pager.path() + ": page " + std::to_string(m.pastEnd) + ": listed in the usage map on page " +
+                    std::to_string(m.mapPage) + " but past the end of the file (" +
+                    std::to_string(pager.pageCount()) + " pages; truncated?)",
+                pager.facts(m.pastEnd, "read"));
+  return std::move(m.pages);
 }
 
 bool usageMapHas(Pager& pager, uint32_t pointer, uint32_t page) {

@@ -24,12 +24,16 @@ struct UsageMap {
   uint32_t firstPage = 0;                // inline: page of bit 0
   std::vector<uint32_t> referencePages;  // reference: the bitmap pages (0 = none)
   std::vector<uint32_t> pages;           // pages whose bit is set, ascending
+  uint32_t pastEnd = 0;                  // the first page whose bit is set past the end of the file (0: none)
 };
 
 // Reads the map whose row pointer (row byte, then 3-byte page) is `pointer`. Every page it
 // lists lies inside the file. Error(Format) naming the file and page when it is damaged.
 UsageMap readUsageMap(Pager& pager, uint32_t pointer);
 
+// The pages a table's map of owned pages lists. Error(Format) naming the first listed page that
+// lies past the end of the file: a file cut short, not a table with fewer pages.
+std::vector<uint32_t> ownedPages(Pager& pager, uint32_t pointer);
 // Whether the map at `pointer` has `page`'s bit set (one page of the map read, not all).
 bool usageMapHas(Pager& pager, uint32_t pointer, uint32_t page);
 

@@ -2,6 +2,7 @@
 //   write_child crash FILE         runs transactions of owner 0 from the last one in FILE on,
 //                                  printing each number once it is committed, until killed
 //   write_child share FILE OWNER M runs transactions 1..M of OWNER
+//   write_child batches FILE N     runs transactions 1..N of the batch workload on FILE
 //   write_child watch FILE MS      for MS milliseconds, reads the table under the read lock and
 //                                  checks that every owner's rows are those of a whole number
 //                                  of transactions
@@ -57,14 +58,19 @@ int main(int argc, char** argv) {
       say("done");
       return 0;
     }
+    if (mode == "batches" && argc == 4) {
+      auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+      jet::Table& t = db->table(workload::kBatchTable);
+      for (int64_t n = 1, m = std::atoll(argv[3]); n <= m; ++n) workload::runBatch(*db, t, n);
+      say("done");
+      return 0;
+    }
     if (mode == "watch" && argc == 4) {
       auto db = jet::Database::open(file);
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[3]));
       int checks = 0;
       while (std::chrono::steady_clock::now() < until) {
         {
-          jet::Pager::ReadLock lock(*jet::ImplAccess::of(*db).pager);
-          db->invalidate();
           jet::Table& t = db->table(workload::kTable);
           for (int64_t owner = 1; owner <= 16; ++owner) {
             int64_t last = 0;

@@ -3,6 +3,7 @@
 // the table's expected contents after any transaction can be computed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -132,6 +133,76 @@ inline void run(jet::Database& db, jet::Table& t, int64_t owner, int64_t n) {
       }
     }
   });
+}
+
+
+// Transactions of many rows each, so that one transaction's rows lie on several pages, as an
+// import's do: transaction n inserts kBatchRows rows of its own, sets the value of the rows of
+// n-1 to n and deletes the rows of n-3 (so later rows reuse their space, between older ones).
+inline const char* kBatchTable = "Batches";
+inline constexpr int kBatchRows = 50;
+
+inline std::vector<jet::TableSpec> batchSpec() {
+  using jettest::column;
+  return {jettest::table(kBatchTable, {column("txn", jet::ColumnType::Long), column("seq", jet::ColumnType::Long),
+                                       column("val", jet::ColumnType::Long),
+                                       column("name", jet::ColumnType::Text, 255)})};
+}
+
+inline void runBatch(jet::Database& db, jet::Table& t, int64_t n) {
+  db.transaction([&] {
+    std::vector<std::pair<jet::RowId, std::vector<jet::Value>>> older;
+    auto cur = t.scan();
+    jet::Row row;
+    while (cur.next(row)) {
+      const int64_t txn = row.values[0].asInt();
+      if (txn == n - 1 || txn == n - 3) older.emplace_back(row.id, row.values);
+    }
+    for (auto& [id, v] : older) {
+      if (v[0].asInt() == n - 3) {
+        t.remove(id);
+      } else {
+        v[2] = jet::Value::longInt(static_cast<int32_t>(n));
+        t.update(id, v);
+      }
+    }
+    for (int j = 0; j < kBatchRows; ++j)
+      t.insert({jet::Value::longInt(static_cast<int32_t>(n)), jet::Value::longInt(j), jet::Value::longInt(0),
+                jet::Value::text("dávka " + std::to_string(n) + "/" + std::to_string(j) + " " +
+                                 std::string(180 + static_cast<size_t>(j % 7) * 10, 'k'))});
+  });
+}
+
+// The batch table's values by transaction, read in one scan.
+inline std::map<int64_t, std::vector<int64_t>> readBatches(jet::Table& t) {
+  std::map<int64_t, std::vector<int64_t>> byTxn;
+  auto cur = t.scan();
+  jet::Row row;
+  while (cur.next(row)) byTxn[row.values[0].asInt()].push_back(row.values[2].asInt());
+  return byTxn;
+}
+
+// What is wrong with rows read together (by transaction: the rows seen, and their values),
+// "" when they are the state after one whole transaction: the last three transactions, all
+// of their rows, the newest with value 0 and each older one with the number of the next.
+inline std::string batchesWhole(const std::map<int64_t, std::vector<int64_t>>& byTxn) {
+  if (byTxn.empty()) return "";
+  const int64_t last = byTxn.rbegin()->first;
+  std::string wrong;
+  for (int64_t n = std::max<int64_t>(1, last - 2); n <= last; ++n)
+    if (!byTxn.count(n)) wrong += " transaction " + std::to_string(n) + " missing;";
+  for (const auto& [n, vals] : byTxn) {
+    if (n < last - 2) wrong += " transaction " + std::to_string(n) + " still there;";
+    if (vals.size() != kBatchRows)
+      wrong += " " + std::to_string(vals.size()) + " rows of transaction " + std::to_string(n) + ";";
+    const int64_t want = n == last ? 0 : n + 1;
+    for (int64_t v : vals)
+      if (v != want) {
+        wrong += " transaction " + std::to_string(n) + " has value " + std::to_string(v) + ";";
+        break;
+      }
+  }
+  return wrong;
 }
 
 }  // namespace workload
