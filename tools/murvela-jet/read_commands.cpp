@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -197,16 +198,16 @@ void csvValue(Output& o, const jet::FieldBatch& b, size_t row, size_t i) {
 template <class Format>
 void writeRows(jet::FieldCursor& cur, const Format& format) {
   Output& o = output();
-  const unsigned cores = std::thread::hardware_concurrency();
-  const size_t workers = cores > 1 ? std::min<size_t>(cores - 1, 4) : 0;
-  if (workers == 0) {
+  auto formatHere = [&] {
     jet::FieldBatch b;
     while (cur.nextBatch(b)) {
       format(b, o);
       o.maybeFlush();
     }
-    return;
-  }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t workers = cores > 1 ? std::min<size_t>(cores - 1, 4) : 0;
+  if (workers == 0) return formatHere();
   struct Slot {
     jet::FieldBatch batch;
     Output text;
@@ -234,30 +235,37 @@ void writeRows(jet::FieldCursor& cur, const Format& format) {
     }
     work.notify_all();
   };
-  for (size_t w = 0; w < workers; ++w)
-    threads.all.emplace_back([&] {
-      for (;;) {
-        size_t k;
-        {
-          std::unique_lock<std::mutex> l(m);
-          work.wait(l, [&] { return stop || !queue.empty(); });
-          if (stop) return;
-          k = queue.front();
-          queue.pop_front();
-        }
-        Slot& s = slots[k];
-        try {
-          format(s.batch, s.text);
-        } catch (...) {
-          s.error = std::current_exception();
-        }
-        {
-          std::lock_guard<std::mutex> l(m);
-          s.done = true;
-        }
-        finished.notify_one();
+  auto formatQueued = [&] {
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock<std::mutex> l(m);
+        work.wait(l, [&] { return stop || !queue.empty(); });
+        if (stop) return;
+        k = queue.front();
+        queue.pop_front();
       }
-    });
+      Slot& s = slots[k];
+      try {
+        format(s.batch, s.text);
+      } catch (...) {
+        s.error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> l(m);
+        s.done = true;
+      }
+      finished.notify_one();
+    }
+  };
+  for (size_t w = 0; w < workers; ++w) {
+    try {
+      threads.all.emplace_back(formatQueued);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: those there are do the work
+    }
+  }
+  if (threads.all.empty()) return formatHere();
   o.flush();  // what precedes the rows
   size_t submitted = 0, written = 0;
   auto isDone = [&](size_t n) {
