@@ -1,7 +1,11 @@
 // The murvela-jet command line as users and scripts meet it: output formats and exit status.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "jet/jet.h"
 #include "oracles.h"
+#include "write_oracle.h"
 
 namespace {
 
@@ -29,6 +33,90 @@ TEST(Tool, TablesSchemaJsonCsv) {
   std::string csv = jettest::run(tool() + " csv " + corpus("jackcess/V2000/testV2000.mdb") + " Table1");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
             "A,B,C,D,E,F,G,H,I\r\nabcdefg,hijklmnop,2,222,333333333,444.555,1974-09-21T00:00:00,3.5,true\r\n");
+}
+
+// Rows are formatted a batch of pages at a time on several threads: every row once, in the
+// order of a scan, over more batches than are ever in flight; a damaged page in the middle ends
+// the output after the rows before its batch, whole, with the error on a line of its own.
+TEST(Tool, JsonAndCsvOfManyPagesKeepEveryRowInOrder) {
+  jettest::TempDir dir;
+  const std::string db = dir.file("t.mdb"), schema = dir.file("t.schema"), csv = dir.file("t.csv");
+  std::ofstream(schema, std::ios::binary) << "table\tVelka\ncolumn\tjmeno\ttext\t100\ncolumn\tano\tboolean\n"
+                                              "column\tvlhkost\tsingle\ncolumn\tcena\tdouble\ncolumn\tkusů\tinteger\n";
+  const int rows = 40000;
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "jmeno,ano,vlhkost,cena,kusů\n";
+    for (int i = 0; i < rows; ++i)
+      out << (i % 7 ? "\"Kůra, \"\"" + std::to_string(i) + "\"\"\"" : std::string()) << "," << (i % 3 ? "true" : "false")
+          << "," << (i % 11 ? std::to_string(i / 7.0) : std::string()) << "," << i * 1.0e-3 << "," << i % 30000 << "\n";
+  }
+  const std::string path = jettest::shellQuote(db);
+  int st = 0;
+  ASSERT_EQ((jettest::run(tool() + " create " + path + " " + jettest::shellQuote(schema) + " 2>&1", &st), st), 0);
+  ASSERT_EQ((jettest::run(tool() + " import " + path + " Velka " + jettest::shellQuote(csv) + " 2>&1", &st), st), 0);
+
+  // What a scan reads, in CSV (Value::toString, quoted) and as the texts a JSON line holds.
+  std::string wantCsv = "jmeno,ano,vlhkost,cena,kusů\r\n";
+  std::vector<std::string> wantJson;
+  std::vector<uint32_t> pages;
+  {
+    auto d = jet::Database::open(db, jet::OpenMode::ReadOnly);
+    jet::Table& t = d->table("Velka");
+    pages = t.dataPages();
+    auto cur = t.scan();
+    jet::Row r;
+    while (cur.next(r)) {
+      std::string line, json;
+      for (size_t i = 0; i < r.values.size(); ++i) {
+        std::string v = r.values[i].toString();
+        if (v.find_first_of(",\"") != std::string::npos) {
+          for (size_t at = 0; (at = v.find('"', at)) != std::string::npos; at += 2) v.insert(at, 1, '"');
+          v = "\"" + v + "\"";
+        }
+        line += (i ? "," : "") + v;
+      }
+      wantCsv += line + "\r\n";
+      const jet::Value& name = r.values[0];
+      const jet::Value& moist = r.values[2];
+      wantJson.push_back(std::string("{\"jmeno\":") + (name.isNull() ? "null" : "\"" + [&] {
+        std::string e = name.asText();
+        for (size_t at = 0; (at = e.find('"', at)) != std::string::npos; at += 2) e.insert(at, 1, '\\');
+        return e;
+      }() + "\"") + ",\"ano\":" + r.values[1].toString() + ",\"vlhkost\":" + (moist.isNull() ? "null" : moist.toString()) +
+                         ",\"cena\":" + r.values[3].toString() + ",\"kusů\":" + r.values[4].toString() + "}");
+    }
+  }
+  ASSERT_EQ(wantJson.size(), static_cast<size_t>(rows));
+  ASSERT_GT(pages.size(), 300u) << "dozens of batches";
+  EXPECT_EQ(jettest::run(tool() + " csv " + path + " Velka", &st), wantCsv);
+  EXPECT_EQ(st, 0);
+  const std::string json = jettest::run(tool() + " json " + path + " Velka", &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(jettest::splitLines(json), wantJson);
+
+  // A data page two thirds in claims more rows than a page holds.
+  std::string bytes = jettest::readBytes(db);
+  const size_t damaged = pages[pages.size() * 2 / 3];
+  bytes[damaged * 4096 + 12] = '\xFF';
+  bytes[damaged * 4096 + 13] = '\x7F';
+  jettest::writeBytes(db, bytes);
+  const std::string err = dir.file("err.txt");
+  const std::string cut = jettest::run(tool() + " json " + path + " Velka 2>" + jettest::shellQuote(err), &st);
+  EXPECT_EQ(st, 1);
+  // Every row the engine's cursor gives before it meets the damage, and no other.
+  size_t rowsBeforeDamage = 0;
+  {
+    auto d = jet::Database::open(db, jet::OpenMode::ReadOnly);
+    jet::FieldCursor cur = d->table("Velka").fields();
+    EXPECT_THROW(while (cur.next()) ++rowsBeforeDamage, jet::Error);
+  }
+  EXPECT_GT(rowsBeforeDamage, 0u);
+  EXPECT_EQ(jettest::splitLines(cut).size(), rowsBeforeDamage);
+  EXPECT_EQ(json.compare(0, cut.size(), cut), 0) << "the rows before the damage, in order";
+  EXPECT_EQ(cut.back(), '\n');
+  const std::string message = jettest::readBytes(err);
+  EXPECT_NE(message.find("page " + std::to_string(damaged)), std::string::npos) << message;
 }
 
 TEST(Tool, CsvQuotesFieldsThatNeedIt) {

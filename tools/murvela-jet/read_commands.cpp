@@ -1,10 +1,17 @@
 // Read-only commands: tables, schema, json, csv.
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -142,45 +149,161 @@ void csvField(Output& o, std::string_view s) {
   o.done(p);
 }
 
-// A field of the cursor's row in JSON: the plain kinds straight from the cursor, the others
-// through their Value.
-void jsonField(Output& o, const jet::FieldCursor& cur, size_t i) {
+// A field of a batch's row in JSON: the plain kinds straight from the cell, the others through
+// their Value.
+void jsonField(Output& o, const jet::FieldBatch& b, size_t row, size_t i) {
   using K = jet::Value::Kind;
-  switch (cur.kind(i)) {
+  const jet::FieldBatch::Cell& c = b.cell(row, i);
+  switch (c.kind) {
     case K::Null: o.append("null"); return;
-    case K::Boolean: o.append(cur.boolean(i) ? "true" : "false"); return;
+    case K::Boolean: o.append(c.b ? "true" : "false"); return;
     case K::Byte:
     case K::Integer:
     case K::Long:
-    case K::BigInt: appendInteger(o, cur.integer(i)); return;
+    case K::BigInt: appendInteger(o, c.i); return;
     case K::Single:
-      if (!std::isfinite(cur.single(i))) o.append("null");
-      else appendSingle(o, cur.single(i));
+      if (!std::isfinite(c.f)) o.append("null");
+      else appendSingle(o, c.f);
       return;
     case K::Double:
-      if (!std::isfinite(cur.number(i))) o.append("null");
-      else appendDouble(o, cur.number(i));
+      if (!std::isfinite(c.d)) o.append("null");
+      else appendDouble(o, c.d);
       return;
-    case K::Text: jsonString(o, cur.text(i)); return;
-    default: jsonValue(o, cur.value(i)); return;
+    case K::Text: jsonString(o, b.textAt(row, i)); return;
+    default: jsonValue(o, b.value(row, i)); return;
   }
 }
 
 // The same in CSV: the value's canonical text (Value::toString), quoted where it must be.
-void csvValue(Output& o, const jet::FieldCursor& cur, size_t i) {
+void csvValue(Output& o, const jet::FieldBatch& b, size_t row, size_t i) {
   using K = jet::Value::Kind;
-  switch (cur.kind(i)) {
+  const jet::FieldBatch::Cell& c = b.cell(row, i);
+  switch (c.kind) {
     case K::Null: return;
-    case K::Boolean: o.append(cur.boolean(i) ? "true" : "false"); return;
+    case K::Boolean: o.append(c.b ? "true" : "false"); return;
     case K::Byte:
     case K::Integer:
     case K::Long:
-    case K::BigInt: appendInteger(o, cur.integer(i)); return;
-    case K::Single: appendSingle(o, cur.single(i)); return;
-    case K::Double: appendDouble(o, cur.number(i)); return;
-    case K::Text: csvField(o, cur.text(i)); return;
-    default: csvField(o, cur.value(i).toString()); return;
+    case K::BigInt: appendInteger(o, c.i); return;
+    case K::Single: appendSingle(o, c.f); return;
+    case K::Double: appendDouble(o, c.d); return;
+    case K::Text: csvField(o, b.textAt(row, i)); return;
+    default: csvField(o, b.value(row, i).toString()); return;
   }
+}
+
+// Writes the cursor's rows to standard output, formatted a batch at a time by `format`
+// (FieldBatch, Output) on worker threads, each batch into a text of its own that is written
+// in the order of the rows. A few batches are in flight at most: memory stays flat.
+template <class Format>
+void writeRows(jet::FieldCursor& cur, const Format& format) {
+  Output& o = output();
+  auto formatHere = [&] {
+    jet::FieldBatch b;
+    while (cur.nextBatch(b)) {
+      format(b, o);
+      o.maybeFlush();
+    }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t workers = cores > 1 ? std::min<size_t>(cores - 1, 4) : 0;
+  if (workers == 0) return formatHere();
+  struct Slot {
+    jet::FieldBatch batch;
+    Output text;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  const size_t kSlots = 2 * workers + 2;
+  std::vector<Slot> slots(kSlots);
+  std::mutex m;
+  std::condition_variable work, finished;
+  std::deque<size_t> queue;
+  bool stop = false;
+  struct Threads {
+    std::vector<std::thread> all;
+    std::function<void()> stop;
+    ~Threads() {
+      stop();
+      for (auto& t : all) t.join();
+    }
+  } threads;
+  threads.stop = [&] {
+    {
+      std::lock_guard<std::mutex> l(m);
+      stop = true;
+    }
+    work.notify_all();
+  };
+  auto formatQueued = [&] {
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock<std::mutex> l(m);
+        work.wait(l, [&] { return stop || !queue.empty(); });
+        if (stop) return;
+        k = queue.front();
+        queue.pop_front();
+      }
+      Slot& s = slots[k];
+      try {
+        format(s.batch, s.text);
+      } catch (...) {
+        s.error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> l(m);
+        s.done = true;
+      }
+      finished.notify_one();
+    }
+  };
+  for (size_t w = 0; w < workers; ++w) {
+    try {
+      threads.all.emplace_back(formatQueued);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: those there are do the work
+    }
+  }
+  if (threads.all.empty()) return formatHere();
+  o.flush();  // what precedes the rows
+  size_t submitted = 0, written = 0;
+  auto isDone = [&](size_t n) {
+    std::lock_guard<std::mutex> l(m);
+    return slots[n % kSlots].done;
+  };
+  auto writeNext = [&] {
+    Slot& s = slots[written % kSlots];
+    {
+      std::unique_lock<std::mutex> l(m);
+      finished.wait(l, [&] { return s.done; });
+      s.done = false;
+    }
+    ++written;
+    if (s.error) std::rethrow_exception(s.error);
+    s.text.flush();
+  };
+  for (;;) {
+    if (submitted - written == kSlots) writeNext();
+    Slot& s = slots[submitted % kSlots];
+    bool more = false;
+    try {
+      more = cur.nextBatch(s.batch);
+    } catch (...) {
+      // A damaged page ends the rows: those before it are written first, then the error.
+      while (written < submitted) writeNext();
+      throw;
+    }
+    if (!more) break;
+    {
+      std::lock_guard<std::mutex> l(m);
+      queue.push_back(submitted % kSlots);
+    }
+    work.notify_one();
+    ++submitted;
+    while (written < submitted && isDone(written)) writeNext();
+  }
+  while (written < submitted) writeNext();
 }
 
 std::string flagsOf(const jet::Column& c) {
@@ -269,22 +392,22 @@ int cmdJson(const std::vector<std::string>& args) {
     keys.push_back(k.text() + std::string(kBlock, ' '));
   }
   jet::FieldCursor cur = t.fields();
-  Output& o = output();
-  while (cur.next()) {
-    if (cols.empty()) o.put('{');
-    for (size_t i = 0; i < cols.size(); ++i) {
-      if (lengths[i] <= kBlock) {
-        char* p = o.room(kBlock);
-        std::memcpy(p, keys[i].data(), kBlock);
-        o.done(p + lengths[i]);
-      } else {
-        o.append(std::string_view(keys[i]).substr(0, lengths[i]));
+  writeRows(cur, [&](const jet::FieldBatch& b, Output& o) {
+    for (size_t r = 0; r < b.rows(); ++r) {
+      if (cols.empty()) o.put('{');
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (lengths[i] <= kBlock) {
+          char* p = o.room(kBlock);
+          std::memcpy(p, keys[i].data(), kBlock);
+          o.done(p + lengths[i]);
+        } else {
+          o.append(std::string_view(keys[i]).substr(0, lengths[i]));
+        }
+        jsonField(o, b, r, i);
       }
-      jsonField(o, cur, i);
+      o.append("}\n");
     }
-    o.append("}\n");
-    o.maybeFlush();
-  }
+  });
   return 0;
 }
 
@@ -293,21 +416,22 @@ int cmdCsv(const std::vector<std::string>& args) {
   auto db = jet::Database::open(args[0], jet::OpenMode::ReadOnly);
   jet::Table& t = db->table(args[1]);
   const auto& cols = t.columns();
-  Output& o = output();
+  Output& head = output();
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (i) o.put(',');
-    csvField(o, cols[i].name);
+    if (i) head.put(',');
+    csvField(head, cols[i].name);
   }
-  o.append("\r\n");
+  head.append("\r\n");
   jet::FieldCursor cur = t.fields();
-  while (cur.next()) {
-    for (size_t i = 0; i < cols.size(); ++i) {
-      if (i) o.put(',');
-      csvValue(o, cur, i);
+  writeRows(cur, [&](const jet::FieldBatch& b, Output& o) {
+    for (size_t r = 0; r < b.rows(); ++r) {
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (i) o.put(',');
+        csvValue(o, b, r, i);
+      }
+      o.append("\r\n");
     }
-    o.append("\r\n");
-    o.maybeFlush();
-  }
+  });
   return 0;
 }
 

@@ -73,6 +73,10 @@ class FieldCursor {
  public:
   // Moves to the next live row; false at the end.
   bool next();
+  // Instead of next(): the rest of the rows, a batch at a time, into `batch` (whose buffers the
+  // cursor keeps to reuse for a later batch); false at the end. A batch holds whole data pages,
+  // decoded under one read lock, and stays valid however long the caller keeps it.
+  bool nextBatch(FieldBatch& batch);
   RowId id() const { return batch_.ids[row_]; }
   // The kind of the field's value, as Value::kind() gives it.
   Value::Kind kind(size_t column) const { return cell(column).kind; }
@@ -81,18 +85,16 @@ class FieldCursor {
   int64_t integer(size_t column) const { return cell(column).i; }  // Byte, Integer, Long, BigInt; Currency's count
   float single(size_t column) const { return cell(column).f; }     // Single
   double number(size_t column) const { return cell(column).d; }    // Double; DateTime's day number
-  std::string_view text(size_t column) const {                     // Text
-    const FieldBatch::Cell& c = cell(column);
-    if (c.boxed) return batch_.others[c.at].asText();
-    return {batch_.text.data() + c.at, c.size};
-  }
+  std::string_view text(size_t column) const { return batch_.textAt(row_, column); }  // Text
   // The field as a Value, of whatever kind (for decimals, bytes, GUIDs, complex values, ...).
-  Value value(size_t column) const;
+  Value value(size_t column) const { return batch_.value(row_, column); }
 
  private:
   friend class Table;
   FieldCursor(const Table* table, std::vector<uint16_t> columns, ReadOptions options);
-  const FieldBatch::Cell& cell(size_t column) const { return batch_.cells[row_ * batch_.columns + column]; }
+  const FieldBatch::Cell& cell(size_t column) const { return batch_.cell(row_, column); }
+  // Decodes the next batch that has rows into batch_; false at the end.
+  bool fill();
   const Table* table_;
   std::vector<uint16_t> wanted_;
   ReadOptions options_;

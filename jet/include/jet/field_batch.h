@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "jet/schema.h"
@@ -33,6 +34,16 @@ struct FieldBatch {
   std::vector<char> text;  // text.size() is room; textUsed of it hold text
   size_t textUsed = 0;
   std::vector<Value> others;
+  size_t rows() const { return ids.size(); }
+  const Cell& cell(size_t row, size_t column) const { return cells[row * columns + column]; }
+  // A Text field's UTF-8.
+  std::string_view textAt(size_t row, size_t column) const {
+    const Cell& c = cell(row, column);
+    if (c.boxed) return others[c.at].asText();
+    return {text.data() + c.at, c.size};
+  }
+  // The field as a Value, of whatever kind.
+  Value value(size_t row, size_t column) const;
   // Room for n more bytes of text at the end.
   char* textRoom(size_t n) {
     if (text.size() - textUsed < n) text.resize(std::max(2 * text.size(), textUsed + n + 4096));

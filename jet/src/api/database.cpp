@@ -483,6 +483,17 @@ bool FieldCursor::next() {
     ++row_;
     return true;
   }
+  return fill();
+}
+
+bool FieldCursor::nextBatch(FieldBatch& batch) {
+  if (!fill()) return false;
+  std::swap(batch, batch_);
+  row_ = rows_ = 0;
+  return true;
+}
+
+bool FieldCursor::fill() {
   Table::Impl& t = *table_->impl_;
   while (nextPage_ < pages_.size()) {
     batch_.clear();
@@ -507,9 +518,9 @@ bool FieldCursor::next() {
   return false;
 }
 
-Value FieldCursor::value(size_t column) const {
-  const FieldBatch::Cell& c = cell(column);
-  if (c.boxed) return batch_.others[c.at];
+Value FieldBatch::value(size_t row, size_t column) const {
+  const Cell& c = cell(row, column);
+  if (c.boxed) return others[c.at];
   using K = Value::Kind;
   switch (c.kind) {
     case K::Boolean: return Value::boolean(c.b);
@@ -521,7 +532,7 @@ Value FieldCursor::value(size_t column) const {
     case K::Single: return Value::single(c.f);
     case K::Double: return Value::dbl(c.d);
     case K::DateTime: return Value::dateTime(c.d);
-    case K::Text: return Value::text(std::string(text(column)));
+    case K::Text: return Value::text(std::string(textAt(row, column)));
     default: return Value::null();
   }
 }
