@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyatspi  # noqa: E402
 
 from desktop import (Desktop, Program, centre, extents, find, find_all, make_folder,  # noqa: E402
-                     remove_folder, text_of, value_of, wait_for)
+                     remove_folder, text_of, value_of, wait_for, Timeout)
 
 PROGRAM = os.environ.get("MURVELA_PROGRAM", "")
 JET = os.environ.get("MURVELA_JET", "")
@@ -681,8 +681,23 @@ class StartUp(unittest.TestCase):
         walk(dialog)
         self.assertIn("Zrušit", names)
         self.assertFalse({"Cancel", "&Open", "Open"} & set(names), names)
-        self.desktop.key("ctrl+a")
-        self.desktop.type(path)
+        # Keys go wherever the focus is: the dialog may be listed before it is the active
+        # window (a busy machine), so wait until its name box has the focus, and until it
+        # holds the whole path before the dialog is told to open it.
+        box = find(dialog, role=R.ROLE_TEXT,
+                   where=lambda a: a.getState().contains(R.STATE_FOCUSED))
+        # xdotool types a letter outside the keymap (á, ý) by remapping a key for a moment, and
+        # on a busy machine the program may read the map late and get another letter: typed
+        # again until the box holds the path.
+        for attempt in range(3):
+            self.desktop.key("ctrl+a")
+            self.desktop.type(path)
+            try:
+                wait_for("the path in the file name box", lambda: text_of(box) == path, timeout=5)
+                break
+            except Timeout:
+                if attempt == 2:
+                    self.fail(f"the file name box holds {text_of(box)!r}, not {path!r}")
         self.desktop.key("Return")
         self.program.no_window("Otevřít katalog")
 
