@@ -239,18 +239,22 @@ void Pager::lockedOut(OsFile& file, uint64_t offset) const {
 
 void Pager::releaseLock(uint64_t offset) { file_->unlock(offset, 1); }
 
+void Pager::takeGateShared() {
+  // A writer that waits for the gate holds the pending byte: wait behind it.
+  takeLock(kPendingByte, false, true);
+  try {
+    takeLock(kReadGateByte, false, true);
+  } catch (...) {
+    releaseLock(kPendingByte);
+    throw;
+  }
+  releaseLock(kPendingByte);
+  gateHeld_ = true;
+}
+
 void Pager::acquireGate() {
   for (;;) {
-    // A writer that waits for the gate holds the pending byte: wait behind it.
-    takeLock(kPendingByte, false, true);
-    try {
-      takeLock(kReadGateByte, false, true);
-    } catch (...) {
-      releaseLock(kPendingByte);
-      throw;
-    }
-    releaseLock(kPendingByte);
-    gateHeld_ = true;
+    takeGateShared();
     // A journal kept as damaged stays; it is not rolled back again with every read.
     if (!keptJournal_.empty() || !os::exists(journalPath())) break;
     // Hot journal (its writer would hold the gate exclusively if alive): roll it back, through
@@ -276,15 +280,7 @@ void Pager::acquireGate() {
         hasOverlay_ = true;
       }
       if (!j.whole) keepJournal();
-      takeLock(kPendingByte, false, true);
-      try {
-        takeLock(kReadGateByte, false, true);
-      } catch (...) {
-        releaseLock(kPendingByte);
-        throw;
-      }
-      releaseLock(kPendingByte);
-      gateHeld_ = true;
+      takeGateShared();
       break;
     }
     takeLockOn(*w, kWriteLockByte, true, true);

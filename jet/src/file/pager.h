@@ -164,7 +164,9 @@ class Pager {
   bool takeLockOn(OsFile& file, uint64_t offset, bool exclusive, bool wait) const;
   [[noreturn]] void lockedOut(OsFile& file, uint64_t offset) const;
   void releaseLock(uint64_t offset);
-  // Takes the gate shared (through the pending byte), rolling back a hot journal first.
+  // Takes the gate shared, queued behind a writer that waits for it (the pending byte).
+  void takeGateShared();
+  // Takes the gate shared, rolling back a hot journal first.
   void acquireGate();
   void dropCache();
   // A hot journal as it can be used: the original pages of its intact records and the size of
