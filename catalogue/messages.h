@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 #include "catalogue/material_fields.h"
@@ -98,5 +99,23 @@ QString catalogueNowEmpty();
 // (file, page, the failed call and the system's reason). `path` is the catalogue, named only
 // where the error concerns another file.
 QString engineReason(const jet::Error& e, const QString& path);
+
+// --- The optional fields (optional_fields.h)
+// The question before columns are added: the fields the catalogue lacks, in its own file.
+QString addOptionalFieldsQuestion(const QString& path, const QStringList& fields);
+// The catalogue cannot take a column: why, from the engine's reason; the values can still be
+// used in the mixture.
+QString addColumnsRefused(const QString& path, const QString& reason);
+QString addColumnsRefusedAccess97();
+QString addColumnsRefusedAccess2007();
+QString addColumnsRefusedLongDefinition();
+// A column of the field's name that holds something else than numbers.
+QString optionalFieldWrongKind(const QString& path, const QString& field, const QString& foundType);
+// The record the values belong to cannot be told.
+QString materialNotInCatalogue(const QString& material, const QString& path);
+QString materialAmbiguous(const QString& material, int records, const QString& path);
+// A write the engine refused (locked, read-only, a failed call), worded as grid edits are.
+Message optionalWriteFailed(const QString& path, const jet::Error& e);
+QString optionalRecordGone(const QString& material);
 
 }  // namespace murvela::messages

@@ -1,7 +1,7 @@
 // The two optional fields of the catalogue table, after the eight the program binds: bulk
 // density and potash. Read when the table has them, never required; the recipe sheet shows and
-// edits them, and adds them to a catalogue without them on request. Their Czech sentences are
-// here too.
+// edits them, and adds them to a catalogue without them on request. Their Czech sentences
+// are in messages.h.
 #pragma once
 
 #include <QString>
@@ -10,12 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/message.h"
 #include "jet/schema.h"
-
-namespace jet {
-class Error;
-}
 
 namespace murvela {
 
@@ -42,24 +37,4 @@ struct OptionalBinding {
 };
 OptionalBinding bindOptionalFields(const std::vector<jet::Column>& columns);
 
-namespace messages {
-
-// The question before columns are added: the fields the catalogue lacks, in its own file.
-QString addOptionalFieldsQuestion(const QString& path, const QStringList& fields);
-// The catalogue cannot take a column: why, from the engine's reason; the values can still be
-// used in the mixture.
-QString addColumnsRefused(const QString& path, const QString& reason);
-QString addColumnsRefusedAccess97();
-QString addColumnsRefusedAccess2007();
-QString addColumnsRefusedLongDefinition();
-// A column of the field's name that holds something else than numbers.
-QString optionalFieldWrongKind(const QString& path, const QString& field, const QString& foundType);
-// The record the values belong to cannot be told.
-QString materialNotInCatalogue(const QString& material, const QString& path);
-QString materialAmbiguous(const QString& material, int records, const QString& path);
-// A write the engine refused (locked, read-only, a failed call), worded as grid edits are.
-Message optionalWriteFailed(const QString& path, const jet::Error& e);
-QString optionalRecordGone(const QString& material);
-
-}  // namespace messages
 }  // namespace murvela

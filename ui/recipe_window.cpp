@@ -36,6 +36,7 @@
 
 #if defined(MURVELA_HAVE_CATALOGUE) && __has_include("catalogue/material_table.h")
 #include "catalogue/material_table.h"
+#include "catalogue/messages.h"
 #define MURVELA_RECIPE_SOURCES 1
 #endif
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include "catalogue/material_table.h"
+#include "catalogue/messages.h"
 #include "catalogue_fixture.h"
 #include "core/number_locale.h"
 
