@@ -677,11 +677,8 @@ void RecipeWindow::closeEvent(QCloseEvent* event) {
 // --- Changing the mixture, always through the main window
 
 void RecipeWindow::onQuantityEdited(int entry, const QString& text) {
-  MainWindow* main = program_.mainWindow();
-  if (main == nullptr) {
-    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
-    return;
-  }
+  MainWindow* main = mainWindowOrTell();
+  if (main == nullptr) return;
   // As if typed into the quantity box: each comma becomes a point on the way in.
   QString typed;
   for (const uint c : text.toUcs4()) {
@@ -694,11 +691,8 @@ void RecipeWindow::onQuantityEdited(int entry, const QString& text) {
 void RecipeWindow::onRemoveClicked() {
   const QModelIndex current = table->currentIndex();
   if (!current.isValid() || current.row() >= model->entryCount()) return;
-  MainWindow* main = program_.mainWindow();
-  if (main == nullptr) {
-    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
-    return;
-  }
+  MainWindow* main = mainWindowOrTell();
+  if (main == nullptr) return;
   const int entry = current.row() + 1;
   model->removeTicksOf(entry);
   if (!RemoveEntry(mixture_.ledger, entry)) return;
@@ -767,11 +761,8 @@ void RecipeWindow::onSolveClicked() {
 
 void RecipeWindow::onApplyClicked() {
   if (!proposal_) return;
-  MainWindow* main = program_.mainWindow();
-  if (main == nullptr) {
-    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
-    return;
-  }
+  MainWindow* main = mainWindowOrTell();
+  if (main == nullptr) return;
   const SolverResult proposal = *proposal_;
   applying_ = true;
   for (const ProposedQuantity& p : proposal.proposal) {
@@ -868,11 +859,8 @@ void RecipeWindow::onOpenClicked() {
                     messages::title());
     return;
   }
-  MainWindow* main = program_.mainWindow();
-  if (main == nullptr) {
-    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
-    return;
-  }
+  MainWindow* main = mainWindowOrTell();
+  if (main == nullptr) return;
   if (mixture_.ledger.count() > 0 &&
       questions_.ask(this, recipe_messages::replaceMixture(name, mixture_.ledger.count()),
                      messages::title(), Buttons::YesNo) != Answer::Yes) {
@@ -891,6 +879,12 @@ void RecipeWindow::onOpenClicked() {
 }
 
 // --- The print
+
+MainWindow* RecipeWindow::mainWindowOrTell() {
+  MainWindow* main = program_.mainWindow();
+  if (main == nullptr) questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
+  return main;
+}
 
 QString RecipeWindow::cataloguePath() const {
 #ifdef MURVELA_RECIPE_SOURCES
@@ -1052,11 +1046,8 @@ void RecipeWindow::onVolumeEdited(int entry, const QString& text, bool buckets) 
                     messages::title());
     return;
   }
-  MainWindow* main = program_.mainWindow();
-  if (main == nullptr) {
-    questions_.tell(this, recipe_messages::noMainWindow(), messages::title());
-    return;
-  }
+  MainWindow* main = mainWindowOrTell();
+  if (main == nullptr) return;
   // The tonnes as a typed quantity, so both windows show what the quantity box stores.
   main->enterQuantity(entry, FromUtf8(ExactQuantityText(converted.tonnes, locale_)));
 }

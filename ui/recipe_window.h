@@ -32,6 +32,7 @@ namespace murvela::ui {
 
 class CheckPanel;
 class FileDialogs;
+class MainWindow;
 class Program;
 class RecipeSheetModel;
 
@@ -155,6 +156,8 @@ class RecipeWindow : public QWidget {
   QString fileToWrite(const QString& caption, const QString& suffix, const QString& filter);
   std::map<QString, QString> catalogueSources() const;
   QString cataloguePath() const;
+  // The main window the sheet's changes go through; none after telling the user so.
+  MainWindow* mainWindowOrTell();
 
   Program& program_;
   QuestionService& questions_;
