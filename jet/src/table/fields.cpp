@@ -134,7 +134,6 @@ void decodeFieldsOnPage(Pager& pager, const TableDef& def, uint32_t page, const 
     parseRowLayout(f, row, size, def, rowPage, pager.path(), layout);
     batch.ids.push_back(id);
     // Cells are zero (Null) when some are not read; otherwise each is set below.
-    const size_t base = batch.cellsUsed;
     FieldBatch::Cell* cells = batch.cellRoom(def.columns.size());
     if (reads.size() != def.columns.size()) std::memset(cells, 0, def.columns.size() * sizeof *cells);
     batch.cellsUsed += def.columns.size();
