@@ -341,8 +341,11 @@ TEST_P(Differential, MatchesMdbJsonAndMdbReader) {
   try {
     db = jet::Database::open(file);
   } catch (const jet::Error& e) {
-    if (e.kind() == jet::Error::Kind::Password) GTEST_SKIP() << "protected file, refused as it should be: " << e.what();
-    FAIL() << e.what();
+    // A protected file has nothing to compare: it must be refused as protected, and only the
+    // corpus's protected files may be.
+    ASSERT_EQ(e.kind(), jet::Error::Kind::Password) << e.what();
+    EXPECT_NE(file.find("/password/"), std::string::npos) << "refused as protected: " << file;
+    return;
   }
   const auto names = db->tableNames(true);
   // mdb-reader once per file, all tables.
