@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -340,11 +345,7 @@ TEST(Write, TablesWithIndexesWeCannotKeepAndOtherVersionsAreReadOnly) {
   }
 }
 
-TEST(Write, ReadOnlyFileOrFolderOpensReadOnlyAndSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not bind";
-  jettest::TempDir dir;
-  const std::string file = dir.file("ro.mdb");
-  jet::Database::create(file, materialsSpec());
+void readOnlyFileOrFolderChecks(const jettest::TempDir& dir, const std::string& file) {
   ::chmod(file.c_str(), 0444);
   {
     auto db = jet::Database::open(file, jet::OpenMode::ReadWrite);
@@ -358,6 +359,35 @@ TEST(Write, ReadOnlyFileOrFolderOpensReadOnlyAndSaysWhy) {
   EXPECT_FALSE(db->writable());
   EXPECT_NE(db->readOnlyReason().find("folder"), std::string::npos) << db->readOnlyReason();
   ::chmod(dir.path().c_str(), 0755);
+}
+
+TEST(Write, ReadOnlyFileOrFolderOpensReadOnlyAndSaysWhy) {
+  jettest::TempDir dir;
+  const std::string file = dir.file("ro.mdb");
+  jet::Database::create(file, materialsSpec());
+  if (::geteuid() != 0) {
+    readOnlyFileOrFolderChecks(dir, file);
+    return;
+  }
+#ifndef _WIN32
+  // Permissions do not bind root: the checks run in a child that has become "nobody".
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    readOnlyFileOrFolderChecks(dir, file);
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks failed as \"nobody\" (3: could not become it)";
+#endif
 }
 
 TEST(Write, CorpusFilesChangedInPlaceStillReadAlikeEverywhere) {
